@@ -1,0 +1,3 @@
+// placeholder: being written
+#include "model/free_format.h"
+#include <cstdlib>

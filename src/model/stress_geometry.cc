@@ -1,0 +1,3 @@
+// placeholder: being written
+#include "model/stress_geometry.h"
+#include <cstdlib>

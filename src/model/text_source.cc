@@ -1,0 +1,3 @@
+// placeholder: being written
+#include "model/text_source.h"
+#include <cstdlib>

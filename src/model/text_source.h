@@ -1,0 +1,60 @@
+// A source of text bytes read in large blocks from a file or from standard
+// input. The free-format reader and every console reader take their bytes
+// from one of these, so that nothing read ahead is ever lost between them.
+
+#ifndef ZEL_MODEL_TEXT_SOURCE_H
+#define ZEL_MODEL_TEXT_SOURCE_H
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+#include "platform/platform.h"
+
+struct text_source {
+  platform::file_handle file;  // used when from_stdin is false
+  bool from_stdin = false;
+  std::unique_ptr<char[]> buffer;
+  std::size_t capacity = 0;
+  std::size_t begin = 0;  // next byte to take
+  std::size_t end = 0;    // one past the last byte read
+  bool at_end = false;    // the system reported the end of input
+  platform::os_error error;  // set when a read failed; the source then ends
+};
+
+// file_source reads file in blocks of block_size bytes; console sources
+// read whatever standard input delivers, at most block_size bytes at a time.
+text_source file_source(platform::file_handle file, std::size_t block_size = 1 << 20);
+text_source stdin_source(std::size_t block_size = 1 << 16);
+
+// Refills the buffer when it is used up. Returns false at the end of input
+// or after a read failure (error tells which).
+bool refill(text_source& source);
+
+// The next byte without taking it, or -1 at the end of input.
+inline int peek_byte(text_source& source) {
+  if (source.begin == source.end && !refill(source)) return -1;
+  return static_cast<unsigned char>(source.buffer[source.begin]);
+}
+
+// Takes the next byte, or returns -1 at the end of input.
+inline int take_byte(text_source& source) {
+  if (source.begin == source.end && !refill(source)) return -1;
+  return static_cast<unsigned char>(source.buffer[source.begin++]);
+}
+
+// Takes the rest of the current line and its LF. *line receives the line
+// without its LF and without a CR directly before the LF. Returns false when
+// the input had already ended (nothing taken).
+bool read_line(text_source& source, std::string* line);
+
+// Takes the rest of the current line, its LF included, as one raw read of a
+// console would deliver it: at most capacity bytes are stored and returned;
+// the rest of a longer line is taken and dropped. Returns 0 at the end of
+// input.
+std::size_t read_raw_line(text_source& source, char* buffer, std::size_t capacity);
+
+// Takes the rest of the current line and its LF without keeping them.
+void skip_line(text_source& source);
+
+#endif  // ZEL_MODEL_TEXT_SOURCE_H

@@ -1,0 +1,3 @@
+// placeholder: being written
+#include "model/zel_reader.h"
+#include <cstdlib>

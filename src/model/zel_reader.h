@@ -1,0 +1,31 @@
+// The reader of the ZEL file: the count of grid points on the first read,
+// then five numbers per grid point (trend and plunge of the sigma-1 axis,
+// trend and plunge of the sigma-3 axis, in degrees, and the stress ratio).
+
+#ifndef ZEL_MODEL_ZEL_READER_H
+#define ZEL_MODEL_ZEL_READER_H
+
+#include <cstdint>
+#include <string>
+
+#include "model/grid_point.h"
+
+// Why a read of the ZEL file failed: the message of the fatal error report
+// and the number of the read that failed (1 for the count, i + 1 for grid
+// point i), or 0 when the report gives no line number.
+struct zel_failure {
+  bool failed = false;
+  const char* message = "";
+  std::int32_t line_number = 0;
+};
+
+// Counts of 76695845 and more are refused like a failed allocation: the
+// array's size in bytes must stay below 2^32.
+constexpr std::int32_t max_grid_points = 76695844;
+
+// Reads the ZEL file called name into *ngp and *points. On failure the file
+// is closed again and the returned value says why; *points then holds what
+// was allocated (the caller releases it).
+zel_failure read_zel_file(const std::string& name, std::int32_t* ngp, grid_points* points);
+
+#endif  // ZEL_MODEL_ZEL_READER_H

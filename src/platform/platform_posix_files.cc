@@ -1,0 +1,126 @@
+// Files and file system queries on POSIX systems.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <limits>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace platform {
+
+namespace {
+
+os_error last_error() { return os_error{errno != 0 ? errno : EIO}; }
+
+}  // namespace
+
+std::string error_text(os_error error) {
+  char buffer[256];
+  // GNU strerror_r returns the text, which need not be in buffer.
+  const char* text = strerror_r(error.code, buffer, sizeof buffer);
+  return std::string(text);
+}
+
+os_error open_for_reading(const std::string& name, file_handle* file) {
+  int fd;
+  do {
+    fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return last_error();
+  // A directory opens for reading on POSIX, but it is no text file.
+  struct stat info;
+  if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    ::close(fd);
+    return os_error{EISDIR};
+  }
+  file->fd = fd;
+  return {};
+}
+
+os_error read_file(file_handle file, char* buffer, std::size_t capacity,
+                   std::size_t* got) {
+  for (;;) {
+    ssize_t n = ::read(file.fd, buffer, capacity);
+    if (n >= 0) {
+      *got = static_cast<std::size_t>(n);
+      return {};
+    }
+    if (errno != EINTR) {
+      *got = 0;
+      return last_error();
+    }
+  }
+}
+
+os_error create_new_file(const std::string& name, file_handle* file) {
+  int fd;
+  do {
+    fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return last_error();
+  file->fd = fd;
+  return {};
+}
+
+os_error write_at(file_handle file, std::uint64_t offset, std::string_view bytes,
+                  std::size_t* written) {
+  *written = 0;
+  while (*written < bytes.size()) {
+    if (offset + *written > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
+      return os_error{EFBIG};
+    }
+    ssize_t n = ::pwrite(file.fd, bytes.data() + *written, bytes.size() - *written,
+                         static_cast<off_t>(offset + *written));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return last_error();
+    }
+    if (n == 0) return os_error{EIO};
+    *written += static_cast<std::size_t>(n);
+  }
+  return {};
+}
+
+os_error truncate_file(file_handle file, std::uint64_t length) {
+  while (::ftruncate(file.fd, static_cast<off_t>(length)) != 0) {
+    if (errno != EINTR) return last_error();
+  }
+  return {};
+}
+
+os_error close_file(file_handle file) {
+  // After close fails with EINTR the descriptor is gone on Linux: no retry.
+  if (::close(file.fd) != 0 && errno != EINTR) return last_error();
+  return {};
+}
+
+bool current_directory(std::string* directory) {
+  std::string buffer(4096, '\0');
+  for (;;) {
+    if (::getcwd(buffer.data(), buffer.size()) != nullptr) {
+      buffer.resize(std::strlen(buffer.c_str()));
+      if (buffer.empty()) return false;
+      *directory = buffer;
+      return true;
+    }
+    if (errno != ERANGE || buffer.size() > (1u << 20)) return false;
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+bool entry_exists(const std::string& name) {
+  struct stat info;
+  return ::lstat(name.c_str(), &info) == 0;
+}
+
+bool directory_exists(const std::string& name) {
+  struct stat info;
+  return ::stat(name.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+}  // namespace platform

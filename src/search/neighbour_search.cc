@@ -1,0 +1,3 @@
+// placeholder: being written
+#include "search/neighbour_search.h"
+#include <cstdlib>
