@@ -1,3 +1,99 @@
-// placeholder: being written
+// Buffered text input from a file or from standard input.
+
 #include "model/text_source.h"
-#include <cstdlib>
+
+#include <cstring>
+
+namespace {
+
+text_source make_source(platform::file_handle file, bool from_stdin, std::size_t block_size) {
+  text_source source;
+  source.file = file;
+  source.from_stdin = from_stdin;
+  source.buffer = std::make_unique<char[]>(block_size);
+  source.capacity = block_size;
+  return source;
+}
+
+}  // namespace
+
+text_source file_source(platform::file_handle file, std::size_t block_size) {
+  return make_source(file, false, block_size);
+}
+
+text_source stdin_source(std::size_t block_size) {
+  return make_source(platform::file_handle{}, true, block_size);
+}
+
+bool refill(text_source& source) {
+  if (source.begin < source.end) return true;
+  if (source.at_end || source.error.failed()) return false;
+  std::size_t got = 0;
+  platform::os_error error =
+      source.from_stdin ? platform::read_stdin(source.buffer.get(), source.capacity, &got)
+                        : platform::read_file(source.file, source.buffer.get(), source.capacity, &got);
+  source.begin = 0;
+  source.end = got;
+  if (error.failed()) {
+    source.error = error;
+    source.end = 0;
+    return false;
+  }
+  if (got == 0) {
+    source.at_end = true;
+    return false;
+  }
+  return true;
+}
+
+bool read_line(text_source& source, std::string* line) {
+  line->clear();
+  if (!refill(source)) return false;
+  while (refill(source)) {
+    const char* start = source.buffer.get() + source.begin;
+    std::size_t available = source.end - source.begin;
+    const void* lf = std::memchr(start, '\n', available);
+    if (lf != nullptr) {
+      std::size_t n = static_cast<std::size_t>(static_cast<const char*>(lf) - start);
+      line->append(start, n);
+      source.begin += n + 1;
+      break;
+    }
+    line->append(start, available);
+    source.begin = source.end;
+  }
+  if (!line->empty() && line->back() == '\r') line->pop_back();
+  return true;
+}
+
+std::size_t read_raw_line(text_source& source, char* buffer, std::size_t capacity) {
+  std::size_t stored = 0;
+  if (!refill(source)) return 0;
+  while (refill(source)) {
+    const char* start = source.buffer.get() + source.begin;
+    std::size_t available = source.end - source.begin;
+    const void* lf = std::memchr(start, '\n', available);
+    std::size_t n = lf != nullptr
+                        ? static_cast<std::size_t>(static_cast<const char*>(lf) - start) + 1
+                        : available;
+    std::size_t keep = n < capacity - stored ? n : capacity - stored;
+    std::memcpy(buffer + stored, start, keep);
+    stored += keep;
+    source.begin += n;
+    if (lf != nullptr) break;
+  }
+  return stored;
+}
+
+void skip_line(text_source& source) {
+  while (refill(source)) {
+    const char* start = source.buffer.get() + source.begin;
+    std::size_t available = source.end - source.begin;
+    const void* lf = std::memchr(start, '\n', available);
+    if (lf != nullptr) {
+      source.begin += static_cast<std::size_t>(static_cast<const char*>(lf) - start) + 1;
+      return;
+    }
+    source.begin = source.end;
+  }
+}
