@@ -1,0 +1,41 @@
+// Names of files as the run uses them: the absolute form of a chosen path,
+// the existence test of the file checks, and the split of a path into the
+// name and extension shown in the file report.
+
+#ifndef ZEL_RUN_FILE_PATHS_H
+#define ZEL_RUN_FILE_PATHS_H
+
+#include <string>
+#include <string_view>
+
+// The absolute form of name against directory, normalised lexically: empty
+// components and "." are dropped, ".." removes the component before it.
+// Links are not resolved, and the name need not exist.
+std::string absolute_path(std::string_view directory, std::string_view name);
+
+// absolute_path against the current directory; false when there is none.
+bool full_path_name(std::string_view name, std::string* full);
+
+// Whether the file system has an entry of this name, of any kind. Only the
+// first 256 characters count, without leading and trailing blanks and
+// NULs; the absolute form is tested when it has at most 256 characters.
+bool name_exists(std::string_view name);
+
+struct name_parts {
+  std::string name;       // at most 255 characters
+  std::string extension;  // from the last dot of the name on; may be empty
+};
+
+// Splits a chosen path into the file's name and extension (without its
+// folder). A path whose absolute form needs 260 characters or more gives two
+// empty parts.
+name_parts split_file_name(std::string_view path);
+
+// The name shown in the file report: the name part without trailing blanks
+// followed by the extension part without trailing blanks.
+std::string display_name(const name_parts& parts);
+
+// text without leading and trailing blanks.
+std::string_view trim_blanks(std::string_view text);
+
+#endif  // ZEL_RUN_FILE_PATHS_H
