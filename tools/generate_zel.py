@@ -1,0 +1,97 @@
+#!/usr/bin/env python3
+"""Writes a ZEL file of grid points for examples, tests and benchmarks.
+
+random: the sigma-1 axis uniformly distributed over all directions, the
+        sigma-3 axis uniformly distributed among the directions
+        perpendicular to it, the stress ratio uniform in [0, 1];
+regular: sigma-1 axes on a trend/plunge grid, sigma-3 axes at regular
+        turns about them, ratios in steps of 0.25; symmetric, with many pairs
+        at exactly equal distance.
+
+Usage: generate_zel.py random N SEED > grid.zel
+       generate_zel.py regular STEP_DEGREES > grid.zel
+"""
+
+import math
+import random
+import sys
+
+
+def trend_plunge(v):
+    """Trend and plunge in degrees of the axis along v (east, north, up)."""
+    east, north, up = v
+    if up > 0:  # an axis is a line: take its downward end
+        east, north, up = -east, -north, -up
+    trend = math.degrees(math.atan2(east, north)) % 360.0
+    plunge = math.degrees(math.asin(max(-1.0, min(1.0, -up)))) + 0.0  # never -0
+    return trend, plunge
+
+
+def unit(v):
+    n = math.sqrt(sum(c * c for c in v))
+    return [c / n for c in v]
+
+
+def random_direction(rng):
+    return unit([rng.gauss(0, 1) for _ in range(3)])
+
+
+def perpendicular_direction(rng, v):
+    while True:
+        u = [rng.gauss(0, 1) for _ in range(3)]
+        dot = sum(a * b for a, b in zip(u, v))
+        w = [a - dot * b for a, b in zip(u, v)]
+        if sum(c * c for c in w) > 1e-12:
+            return unit(w)
+
+
+def direction(trend_deg, plunge_deg):
+    t, p = math.radians(trend_deg), math.radians(plunge_deg)
+    return [math.sin(t) * math.cos(p), math.cos(t) * math.cos(p), -math.sin(p)]
+
+
+def cross(a, b):
+    return [a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]]
+
+
+def random_points(n, seed):
+    rng = random.Random(seed)
+    for _ in range(n):
+        v1 = random_direction(rng)
+        v3 = perpendicular_direction(rng, v1)
+        yield trend_plunge(v1) + trend_plunge(v3) + (rng.random(),)
+
+
+def regular_points(step):
+    for plunge in range(0, 91, step):
+        trends = [0] if plunge == 90 else range(0, 360, step)
+        for trend in trends:
+            v1 = direction(trend, plunge)
+            # Two perpendiculars of v1 span the plane in which sigma-3 turns.
+            helper = [0.0, 0.0, 1.0] if plunge < 45 else [0.0, 1.0, 0.0]
+            a = unit(cross(v1, helper))
+            b = cross(v1, a)
+            for turn in range(0, 180, step):
+                r = math.radians(turn)
+                v3 = [math.cos(r) * x + math.sin(r) * y for x, y in zip(a, b)]
+                for quarter in range(5):
+                    yield trend_plunge(v1) + trend_plunge(v3) + (quarter / 4,)
+
+
+def main(argv):
+    if len(argv) == 4 and argv[1] == "random":
+        points = list(random_points(int(argv[2]), int(argv[3])))
+    elif len(argv) == 3 and argv[1] == "regular":
+        points = list(regular_points(int(argv[2])))
+    else:
+        sys.stderr.write(__doc__)
+        return 2
+    out = sys.stdout
+    out.write("%d\n" % len(points))
+    for p in points:
+        out.write("%9.4f %8.4f %9.4f %8.4f %6.4f\n" % p)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
