@@ -1,10 +1,135 @@
-// placeholder: being written
+// The console's output channels on standard output.
+
 #include "console/console_output.h"
-#include <cstdlib>
-void reset_console() {}
-void write_free_line(output_channel, std::initializer_list<free_item>) { std::abort(); }
-void write_free_line(output_channel, std::span<const free_item>) { std::abort(); }
-void write_formatted_line(output_channel, std::initializer_list<piece>, line_end) { std::abort(); }
-void set_overprint() {}
-void close_message_channel() {}
-void end_open_line() {}
+
+#include <string>
+#include <vector>
+
+#include "console/program_end.h"
+#include "platform/platform.h"
+
+namespace {
+
+// The name under which standard output is shown in diagnostics.
+constexpr std::string_view console_output_name = "CONOUT$";
+
+// The console's state. Both output channels share one screen, so the line
+// left open by an overprinted line concerns them both.
+struct console_state {
+  bool line_open = false;
+  output_channel line_open_channel = output_channel::message;
+  bool message_connected = true;
+  bool message_overprint = false;
+  // Set once standard output has refused a write: the exit that reports it
+  // must not try the same stream again.
+  bool stdout_failed = false;
+};
+
+console_state state;
+
+int channel_number(output_channel channel) {
+  return channel == output_channel::message ? message_channel_number : default_output_number;
+}
+
+// A write on a closed message channel connects it again, fresh.
+void connect(output_channel channel) {
+  if (channel != output_channel::message || state.message_connected) return;
+  state.message_connected = true;
+  state.message_overprint = false;
+}
+
+bool in_overprint(output_channel channel) {
+  return channel == output_channel::message && state.message_overprint;
+}
+
+void write_complete_line(output_channel channel, std::string_view bytes) {
+  end_open_line();
+  std::string line(bytes);
+  line += "\r\n";
+  emit_bytes(channel_number(channel), line);
+}
+
+}  // namespace
+
+void reset_console() { state = console_state{}; }
+
+void write_free_line(output_channel channel, std::initializer_list<free_item> items) {
+  write_free_line(channel, std::span<const free_item>(items.begin(), items.size()));
+}
+
+// Free-format lines are written in normal mode on either channel: the
+// program switches to overprint only for the progress lines, which are
+// formatted, and a free line's leading blank is text, not a control
+// character.
+void write_free_line(output_channel channel, std::span<const free_item> items) {
+  connect(channel);
+  for (const std::string& line : layout_free_line(items)) write_complete_line(channel, line);
+}
+
+void write_formatted_line(output_channel channel, std::initializer_list<piece> pieces,
+                          line_end end) {
+  connect(channel);
+  std::string line = render_pieces(std::span<const piece>(pieces.begin(), pieces.size()));
+  if (in_overprint(channel) && !line.empty()) {
+    char control = line.front();
+    line.erase(0, 1);
+    if (control == '+') {
+      // CR alone: the next progress line overwrites this one. No LF goes
+      // before it, or the lines would stack up instead.
+      line += '\r';
+      emit_bytes(channel_number(channel), line);
+      state.line_open = true;
+      state.line_open_channel = channel;
+      return;
+    }
+    // Any other control character asks for an ordinary new line.
+  }
+  if (end == line_end::cr_lf) {
+    write_complete_line(channel, line);
+  } else {
+    // The prompt: the user's reply and its Enter end the line on screen.
+    end_open_line();
+    emit_bytes(channel_number(channel), line);
+  }
+}
+
+void set_overprint() {
+  connect(output_channel::message);
+  state.message_overprint = true;
+}
+
+void close_message_channel() {
+  end_open_line();
+  state.message_connected = false;
+  state.message_overprint = false;
+}
+
+void close_console_after_error() {
+  if (state.line_open && !state.stdout_failed) {
+    // The exit is already reporting one failure; a second one here would
+    // only hide it, so the outcome of this last LF is not looked at.
+    platform::write_stdout("\n");
+  }
+  state.line_open = false;
+  state.message_connected = false;
+  state.message_overprint = false;
+}
+
+bool message_channel_connected() { return state.message_connected; }
+
+void end_open_line() {
+  if (!state.line_open) return;
+  // Cleared before the write, so that the exit which a failing LF starts
+  // does not try to end the same line again.
+  state.line_open = false;
+  emit_bytes(channel_number(state.line_open_channel), "\n");
+}
+
+void emit_bytes(int channel, std::string_view bytes) {
+  if (state.stdout_failed || bytes.empty()) return;
+  platform::os_error error = platform::write_stdout(bytes);
+  if (error.failed()) {
+    state.stdout_failed = true;
+    io_error_exit(error_write, channel, console_output_name, error);
+  }
+}

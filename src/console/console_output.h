@@ -45,6 +45,12 @@ void set_overprint();
 // it connects it again in normal mode.
 void close_message_channel();
 
+// The close done by the fatal input/output error exit: like
+// close_message_channel, but it never starts another exit. The LF for an
+// open line is written only while standard output still works, and its
+// failure is ignored.
+void close_console_after_error();
+
 // True while the message channel is connected.
 bool message_channel_connected();
 
