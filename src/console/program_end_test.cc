@@ -1,1 +1,207 @@
+// The pause, the normal end and the fatal input/output error exit.
+
+#include "console/program_end.h"
+
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "console/console_input.h"
+#include "console/console_output.h"
+#include "platform/platform_fake.h"
+#include "search/result_file.h"
+
+namespace {
+
+using platform::fake;
+using writes = std::vector<std::string>;
+
+const std::string notice =
+    "Program paused. Type a command and press Enter to run it, or press Enter alone to "
+    "continue.\n";
+
+class ProgramEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::reset_fake();
+    reset_console();
+    reset_console_input();
+  }
+};
+
+template <typename Action>
+int exit_status_of(Action action) {
+  try {
+    action();
+  } catch (const platform::fake_exit& end) {
+    return end.status;
+  }
+  return -1;
+}
+
+void open_progress_line() {
+  set_overprint();
+  write_formatted_line(output_channel::message, {text_piece("+"), integer_piece(1000, 10)});
+}
+
+TEST_F(ProgramEnd, PauseEndsAtEnterOrEndOfInput) {
+  static const struct {
+    const char* script;
+    std::vector<std::string> commands;
+    int notices;
+  } cases[] = {
+      {"\n", {}, 1},
+      {"\r\n", {}, 1},
+      {"", {}, 1},  // nobody to answer: as Enter
+      {"dir /w\r\n\n", {"dir /w\r\n"}, 2},
+      {"ls\necho done\n", {"ls\n", "echo done\n"}, 3},  // then the end of input
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    platform::reset_fake();
+    reset_console_input();
+    fake().stdin_script = c.script;
+    pause_program();
+    EXPECT_EQ(c.commands, fake().commands);
+    EXPECT_EQ(writes(static_cast<std::size_t>(c.notices), notice), fake().stdout_writes);
+  }
+}
+
+TEST_F(ProgramEnd, PauseRunsAtMost1024BytesOfALine) {
+  fake().stdin_script = std::string(1500, 'x') + "\n" + "\n";
+  pause_program();
+  EXPECT_EQ(std::vector<std::string>{std::string(1024, 'x')}, fake().commands);
+}
+
+TEST_F(ProgramEnd, PauseStartsBelowAnOpenLine) {
+  open_progress_line();
+  fake().stdin_script = "\n";
+  pause_program();
+  EXPECT_EQ((writes{"      1000\r", "\n", notice}), fake().stdout_writes);
+}
+
+TEST_F(ProgramEnd, EndProgramExitsWithZeroAndWritesNothing) {
+  EXPECT_EQ(0, exit_status_of([] { end_program(); }));
+  EXPECT_EQ("", fake().stdout_bytes);
+  EXPECT_EQ("", fake().stderr_bytes);
+}
+
+TEST_F(ProgramEnd, EndProgramEndsAnOpenLine) {
+  open_progress_line();
+  EXPECT_EQ(0, exit_status_of([] { end_program(); }));
+  EXPECT_EQ((writes{"      1000\r", "\n"}), fake().stdout_writes);
+  EXPECT_FALSE(message_channel_connected());
+}
+
+TEST_F(ProgramEnd, IoErrorExitReportsOnStandardError) {
+  static const struct {
+    int number;
+    int channel;
+    const char* file;
+    int code;
+    const char* diagnostic;
+  } cases[] = {
+      {25, 2, "/w/d.ngdbin", 0,
+       "zel_analyzer: severe (25): record number outside the allowed range, unit 2, file "
+       "/w/d.ngdbin\n"},
+      {28, 3, "/w/i.ngibin", EIO,
+       "Input/output error\n"
+       "zel_analyzer: severe (28): failure to close, unit 3, file /w/i.ngibin\n"},
+      {38, 2, "/w/d.ngdbin", ENOSPC,
+       "No space left on device\n"
+       "zel_analyzer: severe (38): error during write, unit 2, file /w/d.ngdbin\n"},
+      {24, 5, "CONIN$", 0,
+       "zel_analyzer: severe (24): end of file during read, unit 5, file CONIN$\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.number);
+    platform::reset_fake();
+    reset_console();
+    EXPECT_EQ(c.number, exit_status_of([&] {
+                io_error_exit(c.number, c.channel, c.file, platform::os_error{c.code});
+              }));
+    EXPECT_EQ(c.diagnostic, fake().stderr_bytes);
+    EXPECT_EQ("", fake().stdout_bytes);
+  }
+}
+
+// A result file failing during the search: the diagnostic goes to standard
+// error, and standard output, which still works, gets the LF that leaves the
+// last progress state on a line of its own.
+TEST_F(ProgramEnd, IoErrorExitEndsTheOpenLine) {
+  open_progress_line();
+  EXPECT_EQ(38, exit_status_of([] { io_error_exit(38, 3, "i.ngibin", platform::os_error{EIO}); }));
+  EXPECT_EQ((writes{"      1000\r", "\n"}), fake().stdout_writes);
+  EXPECT_FALSE(message_channel_connected());
+}
+
+// That last LF may fail too: the exit still ends with its own number and
+// reports nothing more.
+TEST_F(ProgramEnd, IoErrorExitIgnoresAFailingLastLf) {
+  open_progress_line();
+  fake().fail_stdout_write = 1;
+  EXPECT_EQ(25, exit_status_of([] { io_error_exit(25, 2, "d.ngdbin"); }));
+  EXPECT_EQ(
+      "zel_analyzer: severe (25): record number outside the allowed range, unit 2, file "
+      "d.ngdbin\n",
+      fake().stderr_bytes);
+}
+
+// Result files that are open when the program ends, in a fresh directory.
+class ProgramEndWithResultFiles : public ProgramEnd {
+ protected:
+  void SetUp() override {
+    ProgramEnd::SetUp();
+    char pattern[] = "/tmp/zel_program_end_XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(pattern));
+    dir_ = pattern;
+    ASSERT_TRUE(open_result_file(dir_ + "/d.ngdbin", distance_channel, &distances_));
+    ASSERT_TRUE(open_result_file(dir_ + "/i.ngibin", index_channel, &indices_));
+    write_record(indices_, 1, 0.5f);
+  }
+
+  void TearDown() override {
+    try {
+      close_open_result_files();
+    } catch (const platform::fake_exit&) {
+    }
+    std::filesystem::remove_all(dir_);
+  }
+
+  std::string dir_;
+  result_file distances_;
+  result_file indices_;
+};
+
+TEST_F(ProgramEndWithResultFiles, EndProgramClosesThem) {
+  EXPECT_EQ(0, exit_status_of([] { end_program(); }));
+  EXPECT_FALSE(distances_.open);
+  EXPECT_FALSE(indices_.open);
+}
+
+// Closing the files from the exit may fail in turn and call the exit again:
+// that failure is reported too, the first one's number stays the status,
+// and the exit does not go round again.
+TEST_F(ProgramEndWithResultFiles, FailingCloseInsideTheExitIsReportedOnce) {
+  platform::close_file(distances_.handle);  // the descriptor is gone: closing it fails
+  EXPECT_EQ(38, exit_status_of([] {
+              io_error_exit(38, index_channel, "i.ngibin", platform::os_error{ENOSPC});
+            }));
+  EXPECT_EQ(
+      "No space left on device\n"
+      "zel_analyzer: severe (38): error during write, unit 3, file i.ngibin\n"
+      "Bad file descriptor\n"
+      "zel_analyzer: severe (28): failure to close, unit 2, file " +
+          dir_ + "/d.ngdbin\n",
+      fake().stderr_bytes);
+  EXPECT_FALSE(distances_.open);
+  EXPECT_FALSE(indices_.open);
+  // The exit is over: the next one starts afresh.
+  EXPECT_EQ(25, exit_status_of([] { io_error_exit(25, 2, "d.ngdbin"); }));
+}
+
+}  // namespace
