@@ -1,1 +1,156 @@
+#include "model/zel_reader.h"
+
 #include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace {
+
+std::uint32_t bits_of(float value) { return std::bit_cast<std::uint32_t>(value); }
+
+class ZelReader : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (std::filesystem::temp_directory_path() / "zel_reader_XXXXXX").string();
+    ASSERT_NE(nullptr, mkdtemp(pattern.data()));
+    directory_ = pattern;
+  }
+  void TearDown() override {
+    if (!directory_.empty()) std::filesystem::remove_all(directory_);
+  }
+
+  std::string write_file(const std::string& name, const std::string& content) {
+    const std::string path = directory_ + "/" + name;
+    std::ofstream(path, std::ios::binary) << content;
+    return path;
+  }
+
+  // Reads a ZEL file of this content with NGP starting at zero, as at
+  // program start.
+  zel_failure read(const std::string& content) {
+    ngp_ = 0;
+    points_ = grid_points{};
+    return read_zel_file(write_file("grid.zel", content), &ngp_, &points_);
+  }
+
+  // The lowest free descriptor: the same before and after a read when the
+  // reader closed its file.
+  int next_descriptor() {
+    platform::file_handle probe;
+    EXPECT_FALSE(platform::open_for_reading(write_file("probe", ""), &probe).failed());
+    platform::close_file(probe);
+    return probe.fd;
+  }
+
+  std::string directory_;
+  std::int32_t ngp_ = 0;
+  grid_points points_;
+};
+
+TEST_F(ZelReader, BuildsPointsInFileOrder) {
+  // Coordinates as bit patterns from tools/golden_coordinates.py, which also
+  // converts the degrees as the reader must.
+  const zel_failure failure = read("2\r\n30 20 210 70 0.5\r\n0,0,90,90,0\r\n");
+  ASSERT_FALSE(failure.failed) << failure.message;
+  ASSERT_EQ(2, ngp_);
+  ASSERT_EQ(2u, points_.size);
+  const std::uint32_t golden[2][5] = {
+      {0xBEAAD8D9, 0xBF1AC209, 0xBF0E81F6, 0xBEA48DBD, 0x3EA9D57D},  // 30 20 210 70 0.5
+      {0x3E8483EE, 0xBF7746EA, 0xB358C844, 0x278F4D94, 0xB3A29633},  // 0 0 90 90 0
+  };
+  for (int i = 0; i < 2; ++i) {
+    for (int k = 0; k < 5; ++k) {
+      EXPECT_EQ(golden[i][k], bits_of(points_.data[i].x[k])) << "point " << i + 1 << " x" << k + 1;
+    }
+  }
+}
+
+TEST_F(ZelReader, ReportsFailuresWithTheReadNumber) {
+  const char* invalid = "Invalid data at the line number";
+  const char* memory = "Memory allocation error";
+  static const struct {
+    std::string content;
+    const char* message;
+    std::int32_t line_number;
+  } cases[] = {
+      {"", invalid, 1},
+      {"\n  \n\n", invalid, 1},
+      {"abc\n", invalid, 1},
+      {"3\n1 2 3 4 5\n1 2 3 4 5\n", invalid, 4},
+      // The blank line is passed over: the third read is the bad one.
+      {"3\n1 2 3 4 5\n\n1 2 x 4 5\n1 2 3 4 5\n", invalid, 3},
+      {"2\n1 2 3 4 5\n\x1A\n1 2 3 4 5\n", invalid, 3},
+      {"1\n1 2 3 4 3.5E38\n", invalid, 2},
+      {"1\n1 2 3 4\n", invalid, 2},
+      {"76695845\n", memory, 0},
+      {"2147483647\n", memory, 0},
+  };
+  const int descriptor = next_descriptor();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.content);
+    const zel_failure failure = read(c.content);
+    EXPECT_TRUE(failure.failed);
+    EXPECT_STREQ(c.message, failure.message);
+    EXPECT_EQ(c.line_number, failure.line_number);
+    EXPECT_EQ(descriptor, next_descriptor()) << "the ZEL file was left open";
+  }
+}
+
+TEST_F(ZelReader, MissingFile) {
+  const zel_failure failure = read_zel_file(directory_ + "/none.zel", &ngp_, &points_);
+  EXPECT_TRUE(failure.failed);
+  EXPECT_STREQ("ZEL file not found", failure.message);
+  EXPECT_EQ(0, failure.line_number);
+}
+
+TEST_F(ZelReader, CountsWithoutPoints) {
+  static const struct {
+    const char* content;
+    std::int32_t ngp;
+  } cases[] = {
+      {"0\n1 2 3 4 5\n", 0},
+      {"-5\n", -5},
+      {",\n", 0},  // a null value: NGP keeps its starting value
+      {"2.9 13\n1 2 3 4 5\n1 2 3 4 5", 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.content);
+    const zel_failure failure = read(c.content);
+    EXPECT_FALSE(failure.failed) << failure.message;
+    EXPECT_EQ(c.ngp, ngp_);
+    EXPECT_EQ(static_cast<std::size_t>(c.ngp > 0 ? c.ngp : 0), points_.size);
+  }
+}
+
+TEST_F(ZelReader, NullValueRepeatsTheAngleAsWritten) {
+  // A null angle stands for the previous grid point's angle in degrees,
+  // converted once, exactly as if it had been written again.
+  static const struct {
+    const char* with_nulls;
+    const char* written_out;
+  } cases[] = {
+      {"2\n1 2 3.5 4 0.1\n10,20,,40,0.5\n", "2\n1 2 3.5 4 0.1\n10,20,3.5,40,0.5\n"},
+      {"2\n1 2 3.5 4 0.1\n2*,30,40,0.5\n", "2\n1 2 3.5 4 0.1\n1,2,30,40,0.5\n"},
+      {"2\n1 2 3.5 4 0.1\n10 20 30 40 /\n", "2\n1 2 3.5 4 0.1\n10 20 30 40 0.1\n"},
+      // Before the first read every holder is zero.
+      {"1\n,,,,/\n", "1\n0 0 0 0 0\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.with_nulls);
+    ASSERT_FALSE(read(c.with_nulls).failed);
+    const grid_point got = points_.data[ngp_ - 1];
+    ASSERT_FALSE(read(c.written_out).failed);
+    const grid_point want = points_.data[ngp_ - 1];
+    EXPECT_EQ(0, std::memcmp(&want, &got, sizeof(grid_point)));
+  }
+}
+
+}  // namespace
