@@ -1,1 +1,229 @@
+#include "search/result_file.h"
+
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "console/console_output.h"
+#include "console/program_end.h"
+#include "platform/platform_fake.h"
+
+namespace {
+
+class ResultFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::reset_fake();
+    reset_console();
+    char pattern[] = "/tmp/zel_result_file_XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(pattern));
+    dir_ = pattern;
+  }
+
+  void TearDown() override {
+    // A test that ends early must not leave its files to the next one.
+    try {
+      close_open_result_files();
+    } catch (const platform::fake_exit&) {
+    }
+    std::filesystem::remove_all(dir_);
+  }
+
+  std::string path(const std::string& name) const { return dir_ + "/" + name; }
+
+  static std::string contents(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  std::string dir_;
+};
+
+bool contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+template <typename F>
+int exit_status_of(F action) {
+  try {
+    action();
+  } catch (const platform::fake_exit& e) {
+    return e.status;
+  }
+  return -1;  // did not end the program
+}
+
+TEST_F(ResultFile, WritesFourBytesPerRecordLeastSignificantFirst) {
+  result_file file;
+  ASSERT_TRUE(open_result_file(path("d.ngdbin"), distance_channel, &file));
+  write_record(file, 1, 0.5f);
+  write_record(file, 2, std::int32_t{4});
+  write_record(file, 3, std::int32_t{-2});
+  write_record(file, 4, 0x12345678);
+  write_record(file, 5, -0.0f);
+  write_record(file, 6, 0.375f);
+  close_result_file(file);
+
+  EXPECT_EQ(std::string("\x00\x00\x00\x3f"
+                        "\x04\x00\x00\x00"
+                        "\xfe\xff\xff\xff"
+                        "\x78\x56\x34\x12"
+                        "\x00\x00\x00\x80"
+                        "\x00\x00\xc0\x3e",
+                        24),
+            contents(path("d.ngdbin")));
+  EXPECT_FALSE(file.open);
+  EXPECT_EQ("", platform::fake().stdout_bytes);
+}
+
+TEST_F(ResultFile, WritesTheLargestRecordBeyondFourGibibytes) {
+  result_file file;
+  ASSERT_TRUE(open_result_file(path("d.ngdbin"), distance_channel, &file));
+  write_record(file, max_record_number, std::int32_t{7});
+  close_result_file(file);
+
+  // 4 * 2147483646 does not fit in 32 bits: a wrapped offset lands elsewhere.
+  const std::string name = path("d.ngdbin");
+  EXPECT_EQ(8589934588u, std::filesystem::file_size(name));
+  std::ifstream in(name, std::ios::binary);
+  in.seekg(8589934584);
+  char last[4] = {};
+  in.read(last, 4);
+  EXPECT_EQ(std::string("\x07\x00\x00\x00", 4), std::string(last, 4));
+}
+
+TEST_F(ResultFile, OpensUnderTheFirst256CharactersWithoutBlanks) {
+  const std::string plain = path("a.ngdbin");
+  // A name that fills the 256 characters, and what lies behind them.
+  std::string full = path("");
+  full += std::string(256 - full.size() - 7, 'b') + ".ngibin";
+  ASSERT_EQ(256u, full.size());
+  // A shorter name whose blanks reach past the 256th character.
+  std::string short_name = path("c.ngdbin");
+
+  const struct {
+    std::string given;
+    std::string expected;
+  } cases[] = {
+      {"   " + plain + std::string(300 - plain.size() - 3, ' '), plain},
+      {full + "IGNORED" + std::string(300 - 256 - 7, ' '), full},
+      {short_name + std::string(256 - short_name.size(), ' ') + "xyz", short_name},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.expected);
+    result_file file;
+    ASSERT_TRUE(open_result_file(c.given, index_channel, &file));
+    EXPECT_EQ(c.expected, file.name);
+    EXPECT_EQ(index_channel, file.channel);
+    EXPECT_TRUE(file.open);
+    close_result_file(file);
+    EXPECT_TRUE(std::filesystem::is_regular_file(c.expected));
+    EXPECT_EQ(0u, std::filesystem::file_size(c.expected));
+  }
+}
+
+TEST_F(ResultFile, OpenFailsSilentlyAndLeavesExistingEntriesUntouched) {
+  const std::string existing = path("other.ngdbin");
+  {
+    std::ofstream out(existing, std::ios::binary);
+    out << "another program's data";
+  }
+  std::filesystem::create_directory(path("folder.ngdbin"));
+
+  const std::string names[] = {existing, path("folder.ngdbin"), path("missing/d.ngdbin"),
+                               std::string(300, ' ')};
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    result_file file;
+    EXPECT_FALSE(open_result_file(name, distance_channel, &file));
+    EXPECT_FALSE(file.open);
+  }
+  EXPECT_EQ("another program's data", contents(existing));
+  EXPECT_TRUE(std::filesystem::is_directory(path("folder.ngdbin")));
+  EXPECT_FALSE(std::filesystem::exists(path("missing")));
+  EXPECT_EQ("", platform::fake().stdout_bytes);
+  EXPECT_EQ("", platform::fake().stderr_bytes);
+}
+
+TEST_F(ResultFile, SameNameTwiceFailsTheSecondOpenAndKeepsTheFirstFile) {
+  result_file distances;
+  result_file indices;
+  ASSERT_TRUE(open_result_file(path("same"), distance_channel, &distances));
+  EXPECT_FALSE(open_result_file(path("same"), index_channel, &indices));
+
+  // The end of the program closes the first one; it stays, empty.
+  close_open_result_files();
+  EXPECT_FALSE(distances.open);
+  EXPECT_EQ(0u, std::filesystem::file_size(path("same")));
+}
+
+TEST_F(ResultFile, RecordNumberOutOfRangeEndsWithError25AndWritesNothing) {
+  const std::int64_t numbers[] = {0, -1, max_record_number + 1, INT64_MIN};
+  for (std::int64_t r : numbers) {
+    SCOPED_TRACE(r);
+    platform::reset_fake();
+    const std::string name = path("d" + std::to_string(r));
+    result_file file;
+    ASSERT_TRUE(open_result_file(name, index_channel, &file));
+    EXPECT_EQ(error_record_number, exit_status_of([&] { write_record(file, r, 1.0f); }));
+    EXPECT_EQ(0u, std::filesystem::file_size(name));
+    EXPECT_PRED2(contains, platform::fake().stderr_bytes, name);
+    EXPECT_FALSE(file.open);  // the exit closed it
+  }
+}
+
+TEST_F(ResultFile, FailedWriteEndsWithError38AndTheSystemsReason) {
+  result_file file;
+  ASSERT_TRUE(open_result_file(path("d.ngdbin"), distance_channel, &file));
+  // Put a device that is always full behind the file's descriptor.
+  const int full = open("/dev/full", O_WRONLY);
+  if (full < 0) GTEST_SKIP() << "no /dev/full";
+  ASSERT_EQ(file.handle.fd, dup2(full, file.handle.fd));
+  close(full);
+
+  EXPECT_EQ(error_write, exit_status_of([&] { write_record(file, 1, 0.5f); }));
+  EXPECT_PRED2(contains, platform::fake().stderr_bytes, "No space left on device");
+  EXPECT_PRED2(contains, platform::fake().stderr_bytes, path("d.ngdbin"));
+  EXPECT_FALSE(file.open);
+}
+
+TEST_F(ResultFile, FailedCloseEndsWithError28AndClosesNothingTwice) {
+  result_file file;
+  ASSERT_TRUE(open_result_file(path("d.ngdbin"), distance_channel, &file));
+  platform::close_file(file.handle);  // the descriptor is gone: closing it fails
+
+  EXPECT_EQ(error_close, exit_status_of([&] { close_result_file(file); }));
+  EXPECT_FALSE(file.open);
+  EXPECT_PRED2(contains, platform::fake().stderr_bytes, path("d.ngdbin"));
+  // Nothing is left for the end of the program.
+  EXPECT_EQ(-1, exit_status_of([] { close_open_result_files(); }));
+}
+
+TEST_F(ResultFile, EndOfProgramClosesEveryFileEvenWhenOneFails) {
+  result_file distances;
+  result_file indices;
+  ASSERT_TRUE(open_result_file(path("d.ngdbin"), distance_channel, &distances));
+  ASSERT_TRUE(open_result_file(path("i.ngibin"), index_channel, &indices));
+  write_record(indices, 1, 0.5f);
+  platform::close_file(distances.handle);
+
+  EXPECT_EQ(error_close, exit_status_of([] { close_open_result_files(); }));
+  EXPECT_FALSE(distances.open);
+  EXPECT_FALSE(indices.open);
+  EXPECT_PRED2(contains, platform::fake().stderr_bytes, path("d.ngdbin"));
+  EXPECT_EQ(std::string("\x00\x00\x00\x3f", 4), contents(path("i.ngibin")));
+
+  // With every file closed there is nothing left to fail.
+  EXPECT_EQ(-1, exit_status_of([] { close_open_result_files(); }));
+  // And the closed records can be opened again under new names.
+  ASSERT_TRUE(open_result_file(path("d2.ngdbin"), distance_channel, &distances));
+  close_result_file(distances);
+}
+
+}  // namespace
