@@ -14,6 +14,7 @@ Usage: python3 tools/golden_coordinates.py
 """
 
 import math
+import random
 import struct
 
 
@@ -117,6 +118,18 @@ INPUTS = [
     (270.0, 89.0, 12.0, 1.0, -0.5),
     (15.0, 35.0, 195.0, 55.0, 2.0),
 ]
+
+# And arbitrary states, so that a small slip in any rounding step is bound
+# to show in some bit.
+_generator = random.Random(2024)
+for _ in range(12):
+    INPUTS.append((
+        round(_generator.uniform(0.0, 360.0), 2),
+        round(_generator.uniform(-90.0, 90.0), 2),
+        round(_generator.uniform(0.0, 360.0), 2),
+        round(_generator.uniform(-90.0, 90.0), 2),
+        round(_generator.uniform(-0.2, 1.2), 3),
+    ))
 
 
 def main():
