@@ -12,6 +12,14 @@
 // exponent without letter (1.5-3), and a letter without digits (2E = 2.0);
 // they are rounded correctly to the nearest 32-bit float. Truth values (T, F,
 // .TRUE., ...) give -1 and 0.
+//
+// Choices where the rules leave room: a CR as the very last byte of the
+// input ends the line like CR LF; a repeat count of zero or with a sign is
+// an invalid value, one beyond the 32-bit range a conversion error; an
+// opening parenthesis where a value should start is invalid, as a closing
+// one is; quoted text is reported as soon as its opening mark is seen.
+// Memory and time stay bounded on any input: a value of any length is
+// read in one pass, keeping only the digits that can affect its rounding.
 
 #ifndef ZEL_MODEL_FREE_FORMAT_H
 #define ZEL_MODEL_FREE_FORMAT_H
@@ -28,6 +36,10 @@ enum class read_status {
   end_of_input,      // the input ended before every field was served
   read_error,        // the system failed to read (source.error holds the code)
 };
+
+// Both readers start at the beginning of a line and, on success, leave the
+// source at the beginning of the line after the last one used. A count of
+// zero or less reads nothing and skips one line.
 
 // Reads count integer fields into targets[0 .. count-1]. A field that gets a
 // null value, or that a slash leaves unserved, keeps its value. A real form

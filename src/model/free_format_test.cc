@@ -125,6 +125,7 @@ TEST(FreeFormat, RealForms) {
       {"1E0000000000000000000000000000001", ok, {10}},
       {"0E99999999999999", ok, {0}},
       {"T", ok, {-1}},
+      {"t", ok, {-1}},
       {"f", ok, {0}},
       {".TRUE.", ok, {-1}},
       {".false.", ok, {0}},
@@ -143,6 +144,11 @@ TEST(FreeFormat, RealsRoundCorrectly) {
       {tie, ok, {1.0f}},
       {"1.000000178813934326171875", ok, {0x1.000004p0f}},  // 1 + 3 * 2^-24
       {tie + "1", ok, {0x1.000002p0f}},
+      // Too many digits, or too large a power of ten, for one exact operation.
+      {"1677721.7", ok, {1677721.7f}},
+      {"16777217E-12", ok, {16777217E-12f}},
+      {"7E-13", ok, {7E-13f}},
+      {"3E17", ok, {3E17f}},
       // A tie only after rounding to double first: the true value is above it.
       {"1.000000059604644776257986737988403547205962240695953369140625", ok, {0x1.000002p0f}},
       // The deciding digit lies beyond the digits that are kept.
@@ -322,12 +328,18 @@ TEST(FreeFormat, EachReadStartsOnANewLine) {
 }
 
 TEST(FreeFormat, ReportsReadFailure) {
-  for (const char* text : {"", "1 2"}) {
-    SCOPED_TRACE(text);
-    text_source source = source_over(text);
+  // The system fails once the text is used up: a value cut there, or a
+  // read left short, is no success.
+  static const struct {
+    const char* text;
+    int count;
+  } cases[] = {{"", 1}, {"1 2", 3}, {"1 2", 2}, {"5\r", 1}, {"3*", 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(printable(c.text));
+    text_source source = source_over(c.text);
     platform::fake().stdin_error = EIO;
     float fields[3];
-    EXPECT_EQ(read_status::read_error, read_real_fields(source, fields, 3));
+    EXPECT_EQ(read_status::read_error, read_real_fields(source, fields, c.count));
     EXPECT_EQ(EIO, source.error.code);
   }
 }
