@@ -58,15 +58,17 @@ class ZelReader : public testing::Test {
 TEST_F(ZelReader, BuildsPointsInFileOrder) {
   // Coordinates as bit patterns from tools/golden_coordinates.py, which also
   // converts the degrees as the reader must.
-  const zel_failure failure = read("2\r\n30 20 210 70 0.5\r\n0,0,90,90,0\r\n");
+  const zel_failure failure = read("3\r\n30 20 210 70 0.5\r\n0,0,90,90,0\r\n350 5 80 10 1\r\n");
   ASSERT_FALSE(failure.failed) << failure.message;
-  ASSERT_EQ(2, ngp_);
-  ASSERT_EQ(2u, points_.size);
-  const std::uint32_t golden[2][5] = {
+  ASSERT_EQ(3, ngp_);
+  ASSERT_EQ(3u, points_.size);
+  const std::uint32_t golden[3][5] = {
       {0xBEAAD8D9, 0xBF1AC209, 0xBF0E81F6, 0xBEA48DBD, 0x3EA9D57D},  // 30 20 210 70 0.5
       {0x3E8483EE, 0xBF7746EA, 0xB358C844, 0x278F4D94, 0xB3A29633},  // 0 0 90 90 0
+      // 350 degrees: pi / 180 in double would give another float.
+      {0x3F61C063, 0xBE743559, 0x3D4C0B5C, 0x3E951B11, 0xBE8EF4D2},  // 350 5 80 10 1
   };
-  for (int i = 0; i < 2; ++i) {
+  for (int i = 0; i < 3; ++i) {
     for (int k = 0; k < 5; ++k) {
       EXPECT_EQ(golden[i][k], bits_of(points_.data[i].x[k])) << "point " << i + 1 << " x" << k + 1;
     }
