@@ -86,7 +86,7 @@ struct decimal {
   int digit_count;
   std::uint64_t leading;  // the value of the first min(digit_count, 19) digits
   std::int64_t exponent;
-  char digits[max_digits + 1];
+  char digits[max_digits];
 };
 
 // One value as the reader found it: a number, a truth value or a run of
