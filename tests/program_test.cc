@@ -215,23 +215,29 @@ TEST_F(Program, FatalErrorReports) {
     const char* zel;        // nullptr: the ZEL name is a directory
     const char* distances;  // reply for the distance file
     const char* report;
+    const char* rest;  // what follows the dialogs: a threshold when it is read, the pause
   } cases[] = {
       {"invalid fifth point", "5\n1 2 3 4 0\n1 2 3 4 0\n1 2 3 4 0\n1 2 3 4 0\n1 2 x 4 0\n",
        "d.ngdbin",
        " \r\n   Error in the subprogram read_zel_file\r\n \r\n"
-       "   Invalid data at the line number         6\r\n   Execution terminated.\r\n"},
+       "   Invalid data at the line number         6\r\n   Execution terminated.\r\n",
+       "\n"},
       {"empty file", "", "d.ngdbin",
        " \r\n   Error in the subprogram read_zel_file\r\n \r\n"
-       "   Invalid data at the line number         1\r\n   Execution terminated.\r\n"},
+       "   Invalid data at the line number         1\r\n   Execution terminated.\r\n",
+       "\n"},
       {"count too large", "76695845\n", "d.ngdbin",
        " \r\n   Error in the subprogram read_zel_file\r\n \r\n"
-       "   Memory allocation error\r\n   Execution terminated.\r\n"},
+       "   Memory allocation error\r\n   Execution terminated.\r\n",
+       "\n"},
       {"ZEL name is a folder", nullptr, "d.ngdbin",
        " \r\n   Error in the subprogram read_zel_file\r\n \r\n"
-       "   ZEL file not found\r\n   Execution terminated.\r\n"},
+       "   ZEL file not found\r\n   Execution terminated.\r\n",
+       "\n"},
       {"same result file twice", "1\n1 2 3 4 0\n", "i.ngibin",
        " \r\n   Error in the subprogram main\r\n \r\n"
-       "   cannot open result file\r\n   Execution terminated.\r\n"},
+       "   cannot open result file\r\n   Execution terminated.\r\n",
+       "0.5\n\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -243,7 +249,7 @@ TEST_F(Program, FatalErrorReports) {
       std::string command = "mkdir " + path("grid.zel");
       ASSERT_EQ(0, system(command.c_str()));
     }
-    run_result r = run(std::string("grid.zel\n") + c.distances + "\ni.ngibin\n0.5\n\n");
+    run_result r = run(std::string("grid.zel\n") + c.distances + "\ni.ngibin\n" + c.rest);
     ASSERT_TRUE(r.exited);
     EXPECT_EQ(0, r.status);
     std::size_t at = r.out.find(c.report);

@@ -1,5 +1,111 @@
-// placeholder: being written
+// The run, from the banner to the end.
+
 #include "run/run_sequence.h"
-#include <cstdlib>
-void show_title() {}
-void run_sequence() { std::abort(); }
+
+#include <cstdint>
+
+#include "console/console_input.h"
+#include "console/console_output.h"
+#include "console/program_end.h"
+#include "model/zel_reader.h"
+#include "run/error_stop.h"
+#include "run/file_selection.h"
+#include "search/neighbour_search.h"
+#include "search/result_file.h"
+
+namespace {
+
+constexpr std::string_view banner[] = {
+    "  -------------------------------------------------------------------------",
+    "  |                                                                       |",
+    "  |   ZEL Analyzer ver 2.0                                                |",
+    "  |                                                                       |",
+    "  |   Written by the zel_analyzer developers                              |",
+    "  |   The zel_analyzer project                                            |",
+    "  |                                                                       |",
+    "  -------------------------------------------------------------------------",
+};
+
+constexpr std::string_view threshold_prompt =
+    ">> stress difference threshold <positive, less than 2.0> = ? ";
+constexpr std::string_view search_start =
+    " ***** searching for nearest points for each grid point... *****";
+
+bool acceptable_threshold(float t) { return t > 0.0f && t <= 2.0f; }
+
+// The prompt comes back, with nothing else said, until the reply is in
+// (0, 2]; 2 itself is accepted although the prompt says "less than".
+float ask_threshold() {
+  float threshold = -1.0f;
+  write_free_line(output_channel::default_output);
+  while (!acceptable_threshold(threshold)) {
+    write_formatted_line(output_channel::message, {text_piece(threshold_prompt)}, line_end::none);
+    read_free_real(&threshold);
+  }
+  return threshold;
+}
+
+void write_headers(result_file& file, float threshold, std::int32_t ngp) {
+  write_record(file, 1, threshold);
+  write_record(file, 2, ngp);
+}
+
+}  // namespace
+
+void show_title() {
+  write_free_line(output_channel::default_output);
+  for (std::string_view line : banner) {
+    write_free_line(output_channel::default_output, {text_item(line)});
+  }
+}
+
+void run_sequence() {
+  show_title();
+  check_home_dir();
+  const run_files files = choose_files();
+  check_files(files);
+  write_file_report(files);
+
+  std::int32_t ngp = 0;
+  grid_points points;
+  zel_failure failure = read_zel_file(files.zel, &ngp, &points);
+  if (failure.failed) {
+    if (failure.line_number > 0) {
+      error_stop(points, "read_zel_file", failure.message, failure.line_number);
+    }
+    error_stop(points, "read_zel_file", failure.message);
+  }
+  write_free_line(output_channel::message, {text_item("NGP = "), integer_item(ngp)});
+
+  const float threshold = ask_threshold();
+  write_free_line(output_channel::message,
+                  {text_item("stress_diff_threshold = "), real_item(threshold)});
+
+  // Both records stay where they are until the end: the end of the program
+  // closes them through their registration.
+  result_file distances;
+  result_file indices;
+  if (!open_result_file(files.distances, distance_channel, &distances) ||
+      !open_result_file(files.indices, index_channel, &indices)) {
+    error_stop(points, "main", "cannot open result file");
+  }
+  write_headers(distances, threshold, ngp);
+  write_headers(indices, threshold, ngp);
+
+  write_free_line(output_channel::message);
+  write_formatted_line(output_channel::message, {text_piece(search_start)});
+  set_overprint();
+
+  search_output output{&distances, &indices, 2};
+  reference_search(points, ngp, threshold, output);
+
+  close_result_file(distances);
+  close_result_file(indices);
+  close_message_channel();
+  free_points(points);
+
+  write_free_line(output_channel::message);
+  write_free_line(output_channel::message, {text_item("----- complete -----")});
+  pause_program();
+  end_program();
+}
