@@ -1,18 +1,22 @@
 // Line editing on a terminal, for the interactive file prompts.
 //
-// With libedit the line can be edited and file names completed with Tab, as
-// in a shell; without it the prompt reads a plain line.
+// With libedit the line can be edited, starts pre-filled with the initial
+// name, and completes file names with Tab as a shell does; without it the
+// prompt reads a plain line.
 
+#include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstdlib>
+#include <algorithm>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 
 #if ZEL_HAVE_LIBEDIT
-#include <editline/readline.h>
+#include <histedit.h>
 #endif
 
 namespace platform {
@@ -21,41 +25,96 @@ namespace platform {
 
 namespace {
 
-std::string pending_initial;
+std::string prompt_text;
 
-int insert_initial() {
-  rl_insert_text(pending_initial.c_str());
-  rl_startup_hook = nullptr;
-  return 0;
+char* show_prompt(EditLine*) { return prompt_text.data(); }
+
+std::vector<std::string> matching_entries(const std::string& folder, const std::string& prefix) {
+  std::vector<std::string> names;
+  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (dir == nullptr) return names;
+  while (dirent* entry = ::readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    if (name[0] == '.' && (prefix.empty() || prefix[0] != '.')) continue;
+    if (name.compare(0, prefix.size(), prefix) == 0) names.push_back(name);
+  }
+  ::closedir(dir);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Tab: completes the file name before the cursor as far as it is unique;
+// with several candidates and nothing to add, lists them.
+unsigned char complete_file_name(EditLine* editor, int) {
+  const LineInfo* line = el_line(editor);
+  std::string typed(line->buffer, static_cast<std::size_t>(line->cursor - line->buffer));
+  std::size_t slash = typed.find_last_of('/');
+  std::string folder = slash == std::string::npos ? "" : typed.substr(0, slash + 1);
+  std::string prefix = slash == std::string::npos ? typed : typed.substr(slash + 1);
+  std::vector<std::string> names = matching_entries(folder, prefix);
+  if (names.empty()) return CC_REFRESH_BEEP;
+  std::string common = names.front();
+  for (const std::string& name : names) {
+    std::size_t k = 0;
+    while (k < common.size() && k < name.size() && common[k] == name[k]) ++k;
+    common.resize(k);
+  }
+  std::string addition = common.substr(prefix.size());
+  if (names.size() == 1 && directory_exists((folder.empty() ? "./" : folder) + names.front())) {
+    addition += '/';
+  }
+  if (!addition.empty()) {
+    el_insertstr(editor, addition.c_str());
+    return CC_REFRESH;
+  }
+  if (names.size() == 1) return CC_REFRESH;
+  std::string listing = "\n";
+  for (const std::string& name : names) listing += name + "  ";
+  listing += "\n";
+  write_stderr(listing);
+  return CC_REDISPLAY;
+}
+
+EditLine* editor() {
+  static EditLine* instance = nullptr;
+  if (instance == nullptr) {
+    // The editor draws on standard error: standard output stays the
+    // program's own dialogue.
+    instance = el_init("zel_analyzer", stdin, stderr, stderr);
+    if (instance == nullptr) return nullptr;
+    el_set(instance, EL_EDITOR, "emacs");
+    el_set(instance, EL_PROMPT, show_prompt);
+    el_set(instance, EL_SIGNAL, 1);
+    el_set(instance, EL_ADDFN, "zel-complete", "complete a file name", complete_file_name);
+    el_set(instance, EL_BIND, "^I", "zel-complete", nullptr);
+  }
+  return instance;
 }
 
 }  // namespace
 
-bool edit_terminal_line(std::string_view prompt, std::string_view initial,
-                        std::string* line) {
-  // libedit shows its prompt on its output stream: standard error keeps
-  // standard output the program's own dialogue.
-  rl_outstream = stderr;
-  rl_instream = stdin;
-  pending_initial.assign(initial);
-  rl_startup_hook = insert_initial;
-  std::string prompt_text(prompt);
-  char* text = readline(prompt_text.c_str());
-  rl_startup_hook = nullptr;
-  if (text == nullptr) {
+bool edit_terminal_line(std::string_view prompt, std::string_view initial, std::string* line) {
+  EditLine* e = editor();
+  if (e == nullptr) return false;
+  prompt_text.assign(prompt);
+  std::string start(initial);
+  if (!start.empty()) el_push(e, start.c_str());
+  int count = 0;
+  const char* text = el_gets(e, &count);
+  if (int signal_number = pending_interrupt()) end_by_signal(signal_number);
+  if (text == nullptr || count <= 0) {
     write_stderr("\n");
     return false;
   }
-  line->assign(text);
-  if (!line->empty()) add_history(text);
-  std::free(text);
+  line->assign(text, static_cast<std::size_t>(count));
+  while (!line->empty() && (line->back() == '\n' || line->back() == '\r')) line->pop_back();
   return true;
 }
 
 #else
 
-bool edit_terminal_line(std::string_view prompt, std::string_view initial,
-                        std::string* line) {
+bool edit_terminal_line(std::string_view prompt, std::string_view initial, std::string* line) {
   std::string shown(prompt);
   if (!initial.empty()) {
     shown += "[";
