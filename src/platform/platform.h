@@ -109,6 +109,11 @@ bool entry_exists(const std::string& name);
 // True when name is an existing directory (links followed).
 bool directory_exists(const std::string& name);
 
+// ---- Machine ----------------------------------------------------------------
+
+// The number of processors this process may run on (at least 1).
+unsigned usable_cores();
+
 }  // namespace platform
 
 #endif  // ZEL_PLATFORM_PLATFORM_H

@@ -1,6 +1,7 @@
 // Files and file system queries on POSIX systems.
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -121,6 +122,17 @@ bool entry_exists(const std::string& name) {
 bool directory_exists(const std::string& name) {
   struct stat info;
   return ::stat(name.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+unsigned usable_cores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) {
+    int count = CPU_COUNT(&set);
+    if (count > 0) return static_cast<unsigned>(count);
+  }
+  long online = sysconf(_SC_NPROCESSORS_ONLN);
+  return online > 0 ? static_cast<unsigned>(online) : 1u;
 }
 
 }  // namespace platform

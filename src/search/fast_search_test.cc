@@ -1,0 +1,154 @@
+#include "search/fast_search.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "console/console_output.h"
+#include "model/stress_geometry.h"
+#include "platform/platform_fake.h"
+#include "search/exact_threshold.h"
+#include "search/neighbour_search.h"
+#include "search/result_file.h"
+
+namespace {
+
+TEST(ExactThreshold, SumLimitSplitsTheRoundedRoots) {
+  std::mt19937 random(7);
+  std::uniform_real_distribution<float> any(1e-6f, 2.0f);
+  std::vector<float> thresholds = {2.0f, 1.0f, 0.5f, 0.1f, 0.05f, std::nextafter(2.0f, 0.0f)};
+  for (int k = 0; k < 200; ++k) thresholds.push_back(any(random));
+  for (float t : thresholds) {
+    SCOPED_TRACE(t);
+    double limit = exact_sum_limit(t);
+    double below = std::nextafter(limit, 0.0);
+    EXPECT_GE(static_cast<float>(std::sqrt(limit)), t);
+    EXPECT_LT(static_cast<float>(std::sqrt(below)), t);
+  }
+}
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+class FastSearch : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::reset_fake();
+    reset_console();
+    dir_ = (std::filesystem::temp_directory_path() /
+            ("zel_fast_" + std::to_string(::getpid()) + "_" + std::to_string(serial_++)))
+               .string();
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  // Both result files of one search, concatenated.
+  std::string run(const std::vector<grid_point>& grid, float t, bool reference,
+                  const search_settings& settings = {}) {
+    grid_points points;
+    points.size = grid.size();
+    points.data = std::make_unique<grid_point[]>(grid.size());
+    std::copy(grid.begin(), grid.end(), points.data.get());
+    const std::string stem = dir_ + "/" + std::to_string(runs_++);
+    result_file d, i;
+    EXPECT_TRUE(open_result_file(stem + ".d", distance_channel, &d));
+    EXPECT_TRUE(open_result_file(stem + ".i", index_channel, &i));
+    const auto ngp = static_cast<std::int32_t>(grid.size());
+    for (result_file* f : {&d, &i}) {
+      write_record(*f, 1, t);
+      write_record(*f, 2, ngp);
+    }
+    set_overprint();
+    search_output out{&d, &i, 2};
+    if (reference) {
+      reference_search(points, ngp, t, out);
+    } else {
+      fast_search(points, ngp, t, out, settings);
+    }
+    close_result_file(d);
+    close_result_file(i);
+    close_message_channel();
+    std::string console = platform::fake().stdout_bytes;
+    platform::fake().stdout_bytes.clear();
+    reset_console();
+    return slurp(stem + ".d") + "|" + slurp(stem + ".i") + "|" + console;
+  }
+
+  void expect_same(const std::vector<grid_point>& grid, float t) {
+    const std::string expected = run(grid, t, true);
+    for (search_method method :
+         {search_method::automatic, search_method::brute_force, search_method::kd_tree}) {
+      for (unsigned threads : {1u, 3u}) {
+        SCOPED_TRACE(testing::Message() << "t=" << t << " method=" << static_cast<int>(method)
+                                        << " threads=" << threads);
+        EXPECT_TRUE(expected == run(grid, t, false, {method, threads}));
+      }
+    }
+  }
+
+  std::string dir_;
+  int runs_ = 0;
+  static inline int serial_ = 0;
+};
+
+// Stress states as the program builds them, random axes and ratios.
+std::vector<grid_point> random_states(std::size_t n, unsigned seed) {
+  std::mt19937 random(seed);
+  std::uniform_real_distribution<float> trend(0.0f, 6.2831853f), plunge(-1.5707964f, 1.5707964f),
+      ratio(0.0f, 1.0f);
+  std::vector<grid_point> grid;
+  for (std::size_t k = 0; k < n; ++k) {
+    grid.push_back(reduced_stress(trend(random), plunge(random), trend(random), plunge(random),
+                                  ratio(random)));
+  }
+  return grid;
+}
+
+TEST_F(FastSearch, SameBytesAsTheReferenceOnRandomStates) {
+  for (std::size_t n : {0u, 1u, 2u, 97u, 600u}) {
+    std::vector<grid_point> grid = random_states(n, static_cast<unsigned>(n));
+    for (float t : {0.05f, 0.3f, 1.0f, 2.0f}) expect_same(grid, t);
+  }
+}
+
+TEST_F(FastSearch, SameBytesWithDuplicatesTiesAndRoundingOntoT) {
+  std::vector<grid_point> grid = random_states(300, 11);
+  // Exact duplicates: distance 0 to each other, ties everywhere else.
+  for (std::size_t k = 0; k < 40; ++k) grid.push_back(grid[k * 3]);
+  // Mirror images in one coordinate: equal distances to every point whose
+  // coordinate is zero there.
+  grid_point centre = {};
+  centre.x[0] = 0.5f;
+  grid.push_back(centre);
+  for (float offset : {0.125f, 0.25f}) {
+    for (int sign : {1, -1}) {
+      grid_point p = centre;
+      p.x[1] = static_cast<float>(sign) * offset;
+      grid.push_back(p);
+    }
+  }
+  // A threshold that one pair's distance rounds to exactly: that pair is out.
+  float exact = static_cast<float>(stress_distance(grid[0].x, grid[1].x, 5));
+  for (float t : {exact, std::nextafter(exact, 3.0f), 0.25f, 2.0f}) expect_same(grid, t);
+}
+
+TEST_F(FastSearch, SameBytesAndProgressOnALargerGrid) {
+  // Large enough for the tree and for progress lines.
+  std::vector<grid_point> grid = random_states(4500, 5);
+  for (float t : {0.1f, 0.4f}) expect_same(grid, t);
+}
+
+}  // namespace

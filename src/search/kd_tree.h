@@ -1,0 +1,103 @@
+// A k-d tree over the five coordinates of the grid points, with bucket
+// leaves, for finding every point within a squared distance of a query.
+//
+// Boxes are skipped only when a lower bound of the squared distance to
+// anything inside them exceeds the limit by a margin far larger than every
+// rounding in the bound, so that no point within the limit is ever missed;
+// every candidate in a visited leaf gets the exact test.
+
+#ifndef ZEL_SEARCH_KD_TREE_H
+#define ZEL_SEARCH_KD_TREE_H
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "model/grid_point.h"
+#include "search/distance_kernel.h"
+
+struct kd_node {
+  float low[coordinate_count];
+  float high[coordinate_count];
+  std::uint32_t begin, end;  // the node's points, positions in tree order
+  std::uint32_t left, right;  // children; 0 for a leaf (the root is never a child)
+};
+
+struct kd_tree {
+  std::vector<std::uint32_t> order;  // tree position -> grid point index, 0-based
+  std::vector<float> columns[coordinate_count];  // coordinates in tree order
+  std::vector<kd_node> nodes;  // nodes[0] is the root
+  std::uint32_t largest_leaf = 0;  // points equal in every coordinate share one leaf
+};
+
+constexpr std::uint32_t kd_leaf_size = 32;
+
+// Builds the tree over the points whose coordinates are all finite: any
+// other point is within no distance of anything.
+kd_tree build_kd_tree(const grid_point* points, std::size_t count);
+
+// What one thread needs to query the tree.
+struct kd_query_space {
+  std::vector<std::uint32_t> stack;
+  std::vector<std::uint32_t> hits;
+  std::vector<double> sums;
+};
+
+// Calls found(index, sum) for every tree point with squared distance sum to
+// query below limit (the exact kernel test), in no particular order.
+template <typename Found>
+void kd_within(const kd_tree& tree, const float* query, double limit, kd_query_space& space,
+               Found&& found);
+
+// ---- implementation -----------------------------------------------------------
+
+// The bound is computed in double from float corners; its rounding is a few
+// units in the 53rd bit, so a relative margin of 1e-9 covers it many times.
+constexpr double kd_prune_margin = 1.0 + 1e-9;
+
+inline double kd_box_bound(const kd_node& node, const float* query) {
+  double bound = 0.0;
+  for (int k = 0; k < coordinate_count; ++k) {
+    double q = query[k];
+    double gap = 0.0;
+    if (q < node.low[k]) {
+      gap = static_cast<double>(node.low[k]) - q;
+    } else if (q > node.high[k]) {
+      gap = q - static_cast<double>(node.high[k]);
+    }
+    bound = bound + gap * gap;
+  }
+  return bound;
+}
+
+template <typename Found>
+void kd_within(const kd_tree& tree, const float* query, double limit, kd_query_space& space,
+               Found&& found) {
+  if (tree.nodes.empty()) return;
+  const double prune = limit * kd_prune_margin;
+  space.stack.clear();
+  space.stack.push_back(0);
+  if (space.hits.size() < tree.largest_leaf) {
+    space.hits.resize(tree.largest_leaf);
+    space.sums.resize(tree.largest_leaf);
+  }
+  while (!space.stack.empty()) {
+    const kd_node& node = tree.nodes[space.stack.back()];
+    space.stack.pop_back();
+    if (kd_box_bound(node, query) > prune) continue;
+    if (node.left == 0) {
+      coordinate_columns leaf;
+      for (int k = 0; k < coordinate_count; ++k) leaf.column[k] = tree.columns[k].data() + node.begin;
+      std::size_t n = collect_below(query, leaf, node.end - node.begin, limit, space.hits.data(),
+                                    space.sums.data());
+      for (std::size_t m = 0; m < n; ++m) {
+        found(tree.order[node.begin + space.hits[m]], space.sums[m]);
+      }
+      continue;
+    }
+    space.stack.push_back(node.left);
+    space.stack.push_back(node.right);
+  }
+}
+
+#endif  // ZEL_SEARCH_KD_TREE_H

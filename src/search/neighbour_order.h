@@ -1,0 +1,23 @@
+// The order of a neighbour list: increasing distance, equal distances in
+// increasing index order. A non-negative float's bits order like its value,
+// so one 64-bit key (distance bits above, index below) sorts both at once.
+
+#ifndef ZEL_SEARCH_NEIGHBOUR_ORDER_H
+#define ZEL_SEARCH_NEIGHBOUR_ORDER_H
+
+#include <bit>
+#include <cstdint>
+#include <vector>
+
+inline std::uint64_t neighbour_key(float distance, std::uint32_t index) {
+  return (static_cast<std::uint64_t>(std::bit_cast<std::uint32_t>(distance)) << 32) | index;
+}
+inline float key_distance(std::uint64_t key) {
+  return std::bit_cast<float>(static_cast<std::uint32_t>(key >> 32));
+}
+inline std::uint32_t key_index(std::uint64_t key) { return static_cast<std::uint32_t>(key); }
+
+// Sorts keys ascending; scratch is working space (resized as needed).
+void sort_neighbour_keys(std::vector<std::uint64_t>& keys, std::vector<std::uint64_t>& scratch);
+
+#endif  // ZEL_SEARCH_NEIGHBOUR_ORDER_H
