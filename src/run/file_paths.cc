@@ -53,7 +53,7 @@ std::string absolute_path(std::string_view directory, std::string_view name) {
     result += '/';
     result += part;
   }
-  if (result.empty()) result = "/";
+  if (result.empty()) result.push_back('/');
   // A trailing slash says the name is a folder; keep it, as the system does.
   if (!name.empty() && name.back() == '/' && result != "/") result += '/';
   return result;
