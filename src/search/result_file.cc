@@ -4,7 +4,9 @@
 
 #include <array>
 #include <bit>
+#include <algorithm>
 #include <cstddef>
+#include <new>
 
 #include "console/program_end.h"
 
@@ -52,57 +54,125 @@ platform::os_error release_file(result_file& file) {
   return error;
 }
 
-void write_bits(result_file& file, std::int64_t r, std::uint32_t bits) {
-  if (r < 1 || r > max_record_number) {
-    io_error_exit(error_record_number, file.channel, file.name);
+// Once a write has failed, no result file may end after the last whole
+// record of the file that failed, so that the files stay paired record by
+// record whatever the end.
+std::int64_t record_limit = max_record_number;
+
+void encode(char* at, std::uint32_t bits) {
+  at[0] = static_cast<char>(bits & 0xffu);
+  at[1] = static_cast<char>((bits >> 8) & 0xffu);
+  at[2] = static_cast<char>((bits >> 16) & 0xffu);
+  at[3] = static_cast<char>((bits >> 24) & 0xffu);
+}
+
+// Writes size bytes of whole records, the first of them record first.
+void hand_over(result_file& file, std::int64_t first, const char* bytes, std::size_t size) {
+  const std::int64_t records = static_cast<std::int64_t>(size / 4);
+  if (first + records - 1 > record_limit) {
+    size = first > record_limit ? 0 : static_cast<std::size_t>(record_limit - first + 1) * 4;
   }
-  // r - 1 < 2^31, so the product needs 34 bits: computed in 64.
-  const std::uint64_t offset = 4 * static_cast<std::uint64_t>(r - 1);
-  const char bytes[4] = {
-      static_cast<char>(bits & 0xffu),
-      static_cast<char>((bits >> 8) & 0xffu),
-      static_cast<char>((bits >> 16) & 0xffu),
-      static_cast<char>((bits >> 24) & 0xffu),
-  };
+  if (size == 0) return;
+  // r - 1 < 2^31, so the offset needs 34 bits: computed in 64.
+  const std::uint64_t offset = 4 * static_cast<std::uint64_t>(first - 1);
   std::size_t written = 0;
   const platform::os_error error =
-      platform::write_at(file.handle, offset, std::string_view(bytes, sizeof bytes), &written);
+      platform::write_at(file.handle, offset, std::string_view(bytes, size), &written);
+  const std::int64_t whole = static_cast<std::int64_t>(written / 4);
+  if (first - 1 + whole > file.records_in_file) file.records_in_file = first - 1 + whole;
   if (error.failed()) {
     // A reader must be able to trust that the file ends after a whole
-    // record. Records only ever extend the file, so cutting it back to
-    // this record's offset removes exactly the bytes that got through. Should
-    // that fail too, the write's error is still the one to report.
-    if (written > 0) platform::truncate_file(file.handle, offset);
+    // record. Records only ever extend the file, so cutting it back removes
+    // exactly the part of a record that got through. Should that fail too,
+    // the write's error is still the one to report.
+    if (written % 4 != 0) platform::truncate_file(file.handle, offset + 4 * static_cast<std::uint64_t>(whole));
+    record_limit = first - 1 + whole;
     io_error_exit(error_write, file.channel, file.name, error);
   }
 }
 
+void flush(result_file& file) {
+  if (file.buffered == 0) return;
+  // Emptied first: the exit that a failure calls flushes every file again.
+  const std::size_t size = file.buffered;
+  file.buffered = 0;
+  hand_over(file, file.buffer_first, file.buffer.get(), size);
+}
+
+// After a failed write the other files give up the records the failed one
+// could not take.
+void cut_to_limit(result_file& file) {
+  if (file.records_in_file <= record_limit) return;
+  platform::truncate_file(file.handle, 4 * static_cast<std::uint64_t>(record_limit));
+  file.records_in_file = record_limit;
+}
+
+bool any_open() {
+  for (result_file* slot : open_files) {
+    if (slot != nullptr) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
-bool open_result_file(std::string_view name, int channel, result_file* file) {
+bool open_result_file(std::string_view name, int channel, result_file* file,
+                      std::size_t buffer_bytes) {
   result_file** slot = free_slot();
   if (file->open || slot == nullptr) return false;
   const std::string chosen(trim_blanks(name.substr(0, name_limit)));
   if (chosen.empty()) return false;
   platform::file_handle handle;
   if (platform::create_new_file(chosen, &handle).failed()) return false;
+  // A new run of files starts unlimited by an earlier failure.
+  if (!any_open()) record_limit = max_record_number;
   file->name = chosen;
   file->channel = channel;
   file->handle = handle;
   file->open = true;
+  file->records_in_file = 0;
+  file->buffered = 0;
+  file->next_record = 0;
+  file->capacity = 0;
+  file->buffer.reset();
+  if (buffer_bytes >= 4) {
+    // Without memory for a buffer the file is still correct, only slower.
+    file->buffer.reset(new (std::nothrow) char[buffer_bytes]);
+    if (file->buffer) file->capacity = buffer_bytes / 4 * 4;
+  }
   *slot = file;
   return true;
 }
 
-void write_record(result_file& file, std::int64_t r, std::int32_t value) {
-  write_bits(file, r, static_cast<std::uint32_t>(value));
+void write_record_slowly(result_file& file, std::int64_t r, std::uint32_t bits) {
+  if (r < 1 || r > max_record_number) {
+    // Every record before this one still reaches the file: the exit
+    // flushes them.
+    io_error_exit(error_record_number, file.channel, file.name);
+  }
+  // The buffer is full, or r does not extend it: every file hands its
+  // records over, so that the files stay paired.
+  if (file.buffered > 0) flush_result_files();
+  char bytes[4];
+  encode(bytes, bits);
+  if (file.capacity == 0) {
+    hand_over(file, r, bytes, sizeof bytes);
+    return;
+  }
+  std::copy(bytes, bytes + 4, file.buffer.get());
+  file.buffered = 4;
+  file.buffer_first = r;
+  file.next_record = r + 1;
 }
 
-void write_record(result_file& file, std::int64_t r, float value) {
-  write_bits(file, r, std::bit_cast<std::uint32_t>(value));
+void flush_result_files() {
+  for (result_file* slot : open_files) {
+    if (slot != nullptr) flush(*slot);
+  }
 }
 
 void close_result_file(result_file& file) {
+  flush_result_files();
   const platform::os_error error = release_file(file);
   if (error.failed()) io_error_exit(error_close, file.channel, file.name, error);
 }
@@ -113,9 +183,11 @@ void close_open_result_files() {
   // to close does not keep the others open.
   result_file* failed_file = nullptr;
   platform::os_error failure;
+  flush_result_files();
   for (result_file*& slot : open_files) {
     if (slot == nullptr) continue;
     result_file* file = slot;
+    cut_to_limit(*file);
     const platform::os_error error = release_file(*file);
     if (error.failed() && failed_file == nullptr) {
       failed_file = file;

@@ -5,7 +5,10 @@
 #ifndef ZEL_SEARCH_RESULT_FILE_H
 #define ZEL_SEARCH_RESULT_FILE_H
 
+#include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -17,31 +20,84 @@ constexpr int index_channel = 3;
 // The largest record number: record numbers are 32-bit signed integers.
 constexpr std::int64_t max_record_number = 2147483647;
 
+// Records are collected in a buffer and handed to the system in large
+// writes: when the buffer fills, at every progress line and at every end of
+// the program. One system call per 4-byte record would make the writing, not
+// the search, the cost of a large run.
+constexpr std::size_t default_result_buffer = std::size_t{4} << 20;
+
 struct result_file {
   std::string name;  // the name the file was created under
   int channel = 0;
   platform::file_handle handle;
   bool open = false;
+  std::int64_t records_in_file = 0;  // whole records the system has taken
+
+  // Records not yet handed over: buffered bytes, starting at record
+  // buffer_first, so that record next_record extends them.
+  std::unique_ptr<char[]> buffer;
+  std::size_t capacity = 0;  // 0: every record is written at once
+  std::size_t buffered = 0;
+  std::int64_t buffer_first = 0;
+  std::int64_t next_record = 0;  // valid while buffered is not 0
 };
 
 // Creates the file named by the first 256 characters of name, trimmed of
 // blanks, for writing only. An entry of that name that already exists is
 // left untouched and the open fails. Returns false on any failure, with no
 // message. An open file is registered with the end of the program, which
-// closes it; *file must stay where it is until it is closed.
-bool open_result_file(std::string_view name, int channel, result_file* file);
+// writes what is buffered and closes it; *file must stay where it is until
+// it is closed. buffer_bytes = 0 writes every record at once.
+bool open_result_file(std::string_view name, int channel, result_file* file,
+                      std::size_t buffer_bytes = default_result_buffer);
 
-// Writes value as record r. r < 1 or r > max_record_number ends the program
-// with error 25, nothing written; a failed write ends it with error 38, the
-// file then ending after its last whole record.
+// Puts value as record r. r < 1 or r > max_record_number ends the program
+// with error 25, nothing written for it (every record before it is). A failed
+// write ends it with error 38; the open result files then all end after the
+// same last whole record.
 void write_record(result_file& file, std::int64_t r, std::int32_t value);
 void write_record(result_file& file, std::int64_t r, float value);
 
-// Closes the file, leaving it in place with every record written; a failed
-// close ends the program with error 28.
+// Hands every buffered record of every open result file to the system, in
+// the order the files were opened, so that all of them hold the same whole
+// records afterwards.
+void flush_result_files();
+
+// Writes what is buffered and closes the file, leaving it in place with
+// every record written; a failed close ends the program with error 28.
 void close_result_file(result_file& file);
 
-// Closes every result file still open: the end of the program calls this.
+// Writes and closes every result file still open: every end of the program
+// calls this.
 void close_open_result_files();
+
+// ---- implementation -----------------------------------------------------------
+
+void write_record_slowly(result_file& file, std::int64_t r, std::uint32_t bits);
+
+// The common case, a record that extends the buffer, costs a few
+// instructions: the search puts two records per neighbour.
+inline void write_record_bits(result_file& file, std::int64_t r, std::uint32_t bits) {
+  if (file.buffered != 0 && r == file.next_record && r <= max_record_number &&
+      file.buffered + 4 <= file.capacity) {
+    char* at = file.buffer.get() + file.buffered;
+    at[0] = static_cast<char>(bits & 0xffu);
+    at[1] = static_cast<char>((bits >> 8) & 0xffu);
+    at[2] = static_cast<char>((bits >> 16) & 0xffu);
+    at[3] = static_cast<char>((bits >> 24) & 0xffu);
+    file.buffered += 4;
+    ++file.next_record;
+    return;
+  }
+  write_record_slowly(file, r, bits);
+}
+
+inline void write_record(result_file& file, std::int64_t r, std::int32_t value) {
+  write_record_bits(file, r, static_cast<std::uint32_t>(value));
+}
+
+inline void write_record(result_file& file, std::int64_t r, float value) {
+  write_record_bits(file, r, std::bit_cast<std::uint32_t>(value));
+}
 
 #endif  // ZEL_SEARCH_RESULT_FILE_H

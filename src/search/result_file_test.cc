@@ -187,7 +187,11 @@ TEST_F(ResultFile, FailedWriteEndsWithError38AndTheSystemsReason) {
   ASSERT_EQ(file.handle.fd, dup2(full, file.handle.fd));
   close(full);
 
-  EXPECT_EQ(error_write, exit_status_of([&] { write_record(file, 1, 0.5f); }));
+  // The record waits in the buffer until the files are flushed.
+  EXPECT_EQ(error_write, exit_status_of([&] {
+              write_record(file, 1, 0.5f);
+              flush_result_files();
+            }));
   EXPECT_PRED2(contains, platform::fake().stderr_bytes, "No space left on device");
   EXPECT_PRED2(contains, platform::fake().stderr_bytes, path("d.ngdbin"));
   EXPECT_FALSE(file.open);
