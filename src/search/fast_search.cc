@@ -173,12 +173,6 @@ struct worker_pool {
   }
 };
 
-void write_progress(std::int64_t i, std::int32_t ngp) {
-  write_formatted_line(output_channel::message,
-                       {text_piece("+"), integer_piece(static_cast<std::int32_t>(i), 10),
-                        text_piece(" /"), integer_piece(ngp, 10)});
-}
-
 // Writes one chunk's groups; point is the 1-based index of its first grid point.
 void write_chunk(const chunk& c, std::int64_t& point, grid_points& points, std::int32_t ngp,
                  search_output& out) {
@@ -192,14 +186,7 @@ void write_chunk(const chunk& c, std::int64_t& point, grid_points& points, std::
       write_record(*out.distances, out.record, key_distance(c.keys[key]));
       write_record(*out.indices, out.record, static_cast<std::int32_t>(key_index(c.keys[key])));
     }
-    if (point % progress_interval == 0) write_progress(point, ngp);
-    if (int signal_number = platform::pending_interrupt()) {
-      // Every group computed so far is kept: the files end after this one.
-      close_result_file(*out.distances);
-      close_result_file(*out.indices);
-      end_open_line();
-      platform::end_by_signal(signal_number);
-    }
+    finish_group(point, ngp);
     ++point;
   }
   if (c.failure != nullptr) error_stop(points, "main", c.failure);

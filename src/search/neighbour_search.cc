@@ -32,6 +32,22 @@ constexpr std::size_t list_start_capacity = 16;
 
 }  // namespace
 
+void finish_group(std::int64_t i, std::int32_t ngp) {
+  if (i % progress_interval == 0) {
+    flush_result_files();
+    write_formatted_line(output_channel::message,
+                         {text_piece("+"), integer_piece(static_cast<std::int32_t>(i), 10),
+                          text_piece(" /"), integer_piece(ngp, 10)});
+  }
+  // An interrupt waits for a whole group, so that the files end after
+  // one; then the program ends as the signal would have ended it.
+  if (const int signal_number = platform::pending_interrupt(); signal_number != 0) {
+    close_open_result_files();
+    end_open_line();
+    platform::end_by_signal(signal_number);
+  }
+}
+
 void reference_search(grid_points& points, std::int32_t ngp, float threshold,
                       search_output& output) {
   // 64-bit counters: ngp may be the largest 32-bit value.
@@ -71,17 +87,6 @@ void reference_search(grid_points& points, std::int32_t ngp, float threshold,
       write_record(*output.indices, output.record, n.index);
     }
 
-    if (i % progress_interval == 0) {
-      write_formatted_line(output_channel::message,
-                           {text_piece("+"), integer_piece(static_cast<std::int32_t>(i), 10),
-                            text_piece(" /"), integer_piece(ngp, 10)});
-    }
-
-    // An interrupt waits for a whole group, so that the files end after
-    // one; then the program ends as the signal would have ended it.
-    if (const int signal_number = platform::pending_interrupt(); signal_number != 0) {
-      close_open_result_files();
-      platform::end_by_signal(signal_number);
-    }
+    finish_group(i, ngp);
   }
 }

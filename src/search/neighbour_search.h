@@ -22,6 +22,11 @@ struct search_output {
 
 constexpr std::int32_t progress_interval = 1000;
 
+// What follows the group of grid point i in every search: every 1000 grid
+// points the records reach the system and the progress line is shown; an
+// interrupt ends the run here, after a whole group, with every record kept.
+void finish_group(std::int64_t i, std::int32_t ngp);
+
 // The plain exhaustive search: every ordered pair computed afresh. Short and
 // obviously right, it is the reference that the fast search is checked
 // against. ngp is the count read from the ZEL file (nothing to do when it is
