@@ -23,7 +23,7 @@ struct coordinate_columns {
 std::size_t collect_below(const float* query, const coordinate_columns& points, std::size_t n,
                           double limit, std::uint32_t* hits, double* sums);
 
-// The name of the vector unit in use ("avx2" or "sse2"), for reports.
+// The name of the vector unit in use ("avx512", "avx2" or "sse2"), for reports.
 const char* distance_kernel_name();
 
 #endif  // ZEL_SEARCH_DISTANCE_KERNEL_H

@@ -30,7 +30,7 @@ struct kd_tree {
   std::uint32_t largest_leaf = 0;  // points equal in every coordinate share one leaf
 };
 
-constexpr std::uint32_t kd_leaf_size = 32;
+constexpr std::uint32_t kd_leaf_size = 256;
 
 // Builds the tree over the points whose coordinates are all finite: any
 // other point is within no distance of anything.
