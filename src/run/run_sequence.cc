@@ -10,6 +10,7 @@
 #include "model/zel_reader.h"
 #include "run/error_stop.h"
 #include "run/file_selection.h"
+#include "search/fast_search.h"
 #include "search/neighbour_search.h"
 #include "search/result_file.h"
 
@@ -59,7 +60,7 @@ void show_title() {
   }
 }
 
-void run_sequence() {
+void run_sequence(const run_settings& settings) {
   show_title();
   check_home_dir();
   const run_files files = choose_files();
@@ -85,8 +86,8 @@ void run_sequence() {
   // closes them through their registration.
   result_file distances;
   result_file indices;
-  if (!open_result_file(files.distances, distance_channel, &distances) ||
-      !open_result_file(files.indices, index_channel, &indices)) {
+  if (!open_result_file(files.distances, distance_channel, &distances, settings.result_buffer) ||
+      !open_result_file(files.indices, index_channel, &indices, settings.result_buffer)) {
     error_stop(points, "main", "cannot open result file");
   }
   write_headers(distances, threshold, ngp);
@@ -97,7 +98,11 @@ void run_sequence() {
   set_overprint();
 
   search_output output{&distances, &indices, 2};
-  reference_search(points, ngp, threshold, output);
+  if (settings.reference_search) {
+    reference_search(points, ngp, threshold, output);
+  } else {
+    fast_search(points, ngp, threshold, output);
+  }
 
   close_result_file(distances);
   close_result_file(indices);
