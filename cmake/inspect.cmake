@@ -1,0 +1,1 @@
+# zel_inspect, installation and packaging.
