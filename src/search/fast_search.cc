@@ -8,6 +8,7 @@
 #include <deque>
 #include <mutex>
 #include <new>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -27,14 +28,19 @@ constexpr std::size_t tree_from_points = 2048;
 // The tree pays only while it prunes most of the points: with more than
 // this share of all points as neighbours, brute force is faster.
 constexpr double tree_until_share = 0.125;
-constexpr std::size_t sample_points = 64;
+constexpr std::size_t sample_points = 256;
 
-constexpr std::uint32_t unit_points = 256;
+// Neighbour keys waiting to be written, or being collected, take at most
+// this much memory: 48 bytes per grid point, at least 32 MiB.
+constexpr std::size_t key_bytes_per_point = 48;
+constexpr std::size_t least_key_bytes = std::size_t{32} << 20;
+
+// Units are computed whole in tree order when they fit; otherwise their
+// groups stream to the writer in chunks of this size.
 constexpr std::size_t chunk_points = 64;
 constexpr std::size_t chunk_keys = std::size_t{1} << 16;
-// Neighbour keys that may wait in one unit's queue before its worker waits
-// for the writer: this bounds the memory of the search whatever t is.
-constexpr std::size_t slot_key_budget = std::size_t{1} << 20;
+constexpr std::size_t most_unit_points = std::size_t{1} << 16;
+constexpr std::size_t brute_unit_points = 64;
 
 const char* const failure_start = "Memory allocation error for ent";
 const char* const failure_grow = "Memory allocation error for new";
@@ -45,7 +51,11 @@ struct search_context {
   double limit;  // the exact sum limit of the threshold
   bool use_tree;
   kd_tree tree;
+  // Each grid point's place in the tree: a unit's points taken in this
+  // order are near one another, so each query finds the tree in the cache.
+  std::vector<std::uint32_t> tree_position;
   std::vector<float> columns[coordinate_count];  // brute force: coordinates in index order
+  std::size_t unit_key_cap;  // the keys one unit, or one waiting queue, may hold
 };
 
 struct worker_space {
@@ -54,6 +64,7 @@ struct worker_space {
   std::vector<double> sums;
   std::vector<std::uint64_t> keys;
   std::vector<std::uint64_t> scratch;
+  std::vector<std::uint32_t> queue;
 };
 
 // The ordered neighbours of grid point i (0-based) into space.keys.
@@ -78,9 +89,10 @@ void find_neighbours(const search_context& c, std::uint32_t i, worker_space& spa
   sort_neighbour_keys(space.keys, space.scratch);
 }
 
-// A run of consecutive grid points' groups, handed from a worker to the writer.
+// Consecutive grid points' groups, handed from a worker to the writer.
 struct chunk {
-  std::vector<std::uint32_t> counts;
+  std::vector<std::uint32_t> counts;   // in index order
+  std::vector<std::uint32_t> offsets;  // where each group's keys start; empty: in sequence
   std::vector<std::uint64_t> keys;
   const char* failure = nullptr;  // the grid point after the last count could not be listed
 };
@@ -95,26 +107,78 @@ struct pipeline {
   std::mutex lock;
   std::condition_variable changed;
   std::vector<slot> slots;
-  std::size_t unit_count = 0;
+  std::size_t count = 0;
+  std::size_t next_point = 0;  // the first grid point no unit has taken
   std::size_t next_unit = 0;
   std::size_t written_units = 0;
+  std::size_t unit_points = 1;  // the size of the units taken from now on
   bool stop = false;
+  // Chunks the writer is done with, kept with their memory: fresh memory
+  // for every unit would cost the system a page fault per 4 KiB.
+  std::vector<chunk> spare;
+  std::size_t most_spare = 0;
 };
 
-void hand_over(pipeline& p, slot& s, chunk& c) {
-  std::unique_lock<std::mutex> hold(p.lock);
-  p.changed.wait(hold, [&] { return p.stop || s.queued_keys <= slot_key_budget; });
-  s.queued_keys += c.keys.size();
-  s.chunks.push_back(std::move(c));
-  c = chunk{};
-  p.changed.notify_all();
+chunk take_spare(pipeline& p) {
+  std::lock_guard<std::mutex> hold(p.lock);
+  if (p.spare.empty()) return chunk{};
+  chunk c = std::move(p.spare.back());
+  p.spare.pop_back();
+  return c;
 }
 
-void compute_unit(const search_context& c, pipeline& p, std::size_t unit, worker_space& space) {
-  slot& s = p.slots[unit % p.slots.size()];
-  const std::size_t first = unit * unit_points;
-  const std::size_t last = std::min(c.count, first + unit_points);
-  chunk current;
+void give_back(pipeline& p, chunk&& c) {
+  c.counts.clear();
+  c.offsets.clear();
+  c.keys.clear();
+  c.failure = nullptr;
+  std::lock_guard<std::mutex> hold(p.lock);
+  if (p.spare.size() < p.most_spare) p.spare.push_back(std::move(c));
+}
+
+void hand_over(const search_context& c, pipeline& p, slot& s, chunk& ready) {
+  std::unique_lock<std::mutex> hold(p.lock);
+  p.changed.wait(hold, [&] { return p.stop || s.queued_keys <= c.unit_key_cap; });
+  s.queued_keys += ready.keys.size();
+  s.chunks.push_back(std::move(ready));
+  ready = chunk{};
+  p.changed.notify_all();
+  if (!p.spare.empty()) {
+    ready = std::move(p.spare.back());
+    p.spare.pop_back();
+  }
+}
+
+// Computes grid points first..last-1 in tree order into one chunk. False
+// when their keys would exceed the unit's cap, or memory ran out: the
+// unit is then computed again in index order, streaming.
+bool compute_in_tree_order(const search_context& c, std::size_t first, std::size_t last,
+                           worker_space& space, chunk& out) {
+  try {
+    const std::size_t n = last - first;
+    space.queue.resize(n);
+    for (std::size_t m = 0; m < n; ++m) space.queue[m] = static_cast<std::uint32_t>(first + m);
+    std::sort(space.queue.begin(), space.queue.end(), [&](std::uint32_t a, std::uint32_t b) {
+      return c.tree_position[a] < c.tree_position[b];
+    });
+    out.counts.assign(n, 0);
+    out.offsets.assign(n, 0);
+    for (std::uint32_t i : space.queue) {
+      find_neighbours(c, i, space);
+      if (out.keys.size() + space.keys.size() > c.unit_key_cap) return false;
+      out.offsets[i - first] = static_cast<std::uint32_t>(out.keys.size());
+      out.counts[i - first] = static_cast<std::uint32_t>(space.keys.size());
+      out.keys.insert(out.keys.end(), space.keys.begin(), space.keys.end());
+    }
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+void compute_streaming(const search_context& c, pipeline& p, slot& s, std::size_t first,
+                       std::size_t last, worker_space& space) {
+  chunk current = take_spare(p);
   for (std::size_t i = first; i < last; ++i) {
     const char* failure = failure_start;
     try {
@@ -126,16 +190,36 @@ void compute_unit(const search_context& c, pipeline& p, std::size_t unit, worker
       current.counts.push_back(static_cast<std::uint32_t>(space.keys.size()));
     } catch (const std::bad_alloc&) {
       current.failure = failure;
-      hand_over(p, s, current);
       break;
     }
     if (current.counts.size() >= chunk_points || current.keys.size() >= chunk_keys) {
-      hand_over(p, s, current);
+      hand_over(c, p, s, current);
       std::lock_guard<std::mutex> hold(p.lock);
       if (p.stop) return;
     }
   }
-  if (!current.counts.empty()) hand_over(p, s, current);
+  if (!current.counts.empty() || current.failure != nullptr) hand_over(c, p, s, current);
+  give_back(p, std::move(current));
+}
+
+void compute_unit(const search_context& c, pipeline& p, std::size_t unit, std::size_t first,
+                  std::size_t last, worker_space& space) {
+  slot& s = p.slots[unit % p.slots.size()];
+  bool done = false;
+  if (c.use_tree && last - first > 1) {
+    chunk whole = take_spare(p);
+    done = compute_in_tree_order(c, first, last, space, whole);
+    if (done) {
+      hand_over(c, p, s, whole);
+      give_back(p, std::move(whole));
+    } else {
+      whole = chunk{};
+      // The estimate was too low for this part of the grid: smaller units.
+      std::lock_guard<std::mutex> hold(p.lock);
+      p.unit_points = std::max<std::size_t>(1, p.unit_points / 2);
+    }
+  }
+  if (!done) compute_streaming(c, p, s, first, last, space);
   std::lock_guard<std::mutex> hold(p.lock);
   s.complete = true;
   p.changed.notify_all();
@@ -144,17 +228,20 @@ void compute_unit(const search_context& c, pipeline& p, std::size_t unit, worker
 void run_worker(const search_context& c, pipeline& p) {
   worker_space space;
   for (;;) {
-    std::size_t unit;
+    std::size_t unit, first, last;
     {
       std::unique_lock<std::mutex> hold(p.lock);
       p.changed.wait(hold, [&] {
-        return p.stop || p.next_unit >= p.unit_count ||
+        return p.stop || p.next_point >= p.count ||
                p.next_unit < p.written_units + p.slots.size();
       });
-      if (p.stop || p.next_unit >= p.unit_count) return;
+      if (p.stop || p.next_point >= p.count) return;
       unit = p.next_unit++;
+      first = p.next_point;
+      last = std::min(p.count, first + p.unit_points);
+      p.next_point = last;
     }
-    compute_unit(c, p, unit, space);
+    compute_unit(c, p, unit, first, last, space);
   }
 }
 
@@ -177,7 +264,9 @@ struct worker_pool {
 void write_chunk(const chunk& c, std::int64_t& point, grid_points& points, std::int32_t ngp,
                  search_output& out) {
   std::size_t key = 0;
-  for (std::uint32_t count : c.counts) {
+  for (std::size_t g = 0; g < c.counts.size(); ++g) {
+    const std::uint32_t count = c.counts[g];
+    if (!c.offsets.empty()) key = c.offsets[g];
     ++out.record;
     write_record(*out.distances, out.record, static_cast<std::int32_t>(count));
     write_record(*out.indices, out.record, static_cast<std::int32_t>(count));
@@ -192,15 +281,16 @@ void write_chunk(const chunk& c, std::int64_t& point, grid_points& points, std::
   if (c.failure != nullptr) error_stop(points, "main", c.failure);
 }
 
-bool tree_pays(const search_context& c) {
+// The mean number of neighbours of a sample of grid points.
+double sampled_neighbours(const search_context& c) {
   worker_space space;
   std::size_t found = 0;
-  const std::size_t step = c.count / sample_points;
-  for (std::size_t s = 0; s < sample_points; ++s) {
-    kd_within(c.tree, c.points[s * step].x, c.limit, space.query,
-              [&](std::uint32_t, double) { ++found; });
+  const std::size_t samples = std::min(sample_points, c.count);
+  for (std::size_t s = 0; s < samples; ++s) {
+    find_neighbours(c, static_cast<std::uint32_t>(s * c.count / samples), space);
+    found += space.keys.size();
   }
-  return static_cast<double>(found) / sample_points < tree_until_share * static_cast<double>(c.count);
+  return static_cast<double>(found) / static_cast<double>(samples);
 }
 
 }  // namespace
@@ -208,39 +298,75 @@ bool tree_pays(const search_context& c) {
 void fast_search(grid_points& points, std::int32_t ngp, float threshold, search_output& output,
                  const search_settings& settings) {
   if (ngp <= 0) return;
+  unsigned threads = settings.threads != 0 ? settings.threads : platform::usable_cores();
+  threads = std::max(1u, threads);
+
   search_context c;
   c.points = points.data.get();
   c.count = static_cast<std::size_t>(ngp);
   c.limit = exact_sum_limit(threshold);
+  const std::size_t slots = threads + 2;
+  // Every slot and every worker may hold one unit's keys.
+  const std::size_t key_bytes = std::max(least_key_bytes, key_bytes_per_point * c.count);
+  c.unit_key_cap = key_bytes / sizeof(std::uint64_t) / (slots + threads);
+
   c.use_tree = settings.method == search_method::kd_tree ||
                (settings.method == search_method::automatic && c.count >= tree_from_points);
+  double mean = 0.0;
   if (c.use_tree) {
     c.tree = build_kd_tree(c.points, c.count);
-    if (settings.method == search_method::automatic && !tree_pays(c)) {
+    mean = sampled_neighbours(c);
+    if (settings.method == search_method::automatic &&
+        mean > tree_until_share * static_cast<double>(c.count)) {
       c.use_tree = false;
       c.tree = kd_tree{};
     }
   }
-  if (!c.use_tree) {
+  if (c.use_tree) {
+    c.tree_position.assign(c.count, static_cast<std::uint32_t>(c.count));
+    for (std::size_t k = 0; k < c.tree.order.size(); ++k) {
+      c.tree_position[c.tree.order[k]] = static_cast<std::uint32_t>(k);
+    }
+  } else {
     for (int k = 0; k < coordinate_count; ++k) {
       c.columns[k].resize(c.count);
       for (std::size_t m = 0; m < c.count; ++m) c.columns[k][m] = c.points[m].x[k];
     }
   }
 
-  unsigned threads = settings.threads != 0 ? settings.threads : platform::usable_cores();
-  threads = std::max(1u, threads);
   pipeline p;
-  p.unit_count = (c.count + unit_points - 1) / unit_points;
-  p.slots.resize(2 * threads + 2);
+  p.count = c.count;
+  p.slots.resize(slots);
+  p.most_spare = slots + threads;
+  // Units as large as the key memory allows, at the sampled density: the
+  // larger a unit, the closer together its queries lie in the tree.
+  p.unit_points = c.use_tree ? std::clamp<std::size_t>(
+                                   static_cast<std::size_t>(static_cast<double>(c.unit_key_cap) /
+                                                            (2.0 * (mean + 1.0))),
+                                   1, most_unit_points)
+                             : brute_unit_points;
   worker_pool pool{p, {}};
-  for (unsigned t = 0; t < threads; ++t) pool.threads.emplace_back(run_worker, std::cref(c), std::ref(p));
+  for (unsigned t = 0; t < threads; ++t) {
+    try {
+      pool.threads.emplace_back(run_worker, std::cref(c), std::ref(p));
+    } catch (const std::system_error&) {
+      break;  // fewer threads, or none: the writer then computes too
+    }
+  }
 
   std::int64_t point = 1;
-  for (std::size_t unit = 0; unit < p.unit_count; ++unit) {
+  worker_space own;
+  for (std::size_t unit = 0; static_cast<std::size_t>(point) <= c.count; ++unit) {
     slot& s = p.slots[unit % p.slots.size()];
+    if (pool.threads.empty()) {
+      // No worker could be started: compute each unit here, one grid
+      // point at a time, so that nothing waits for a writer that is busy.
+      const std::size_t first = static_cast<std::size_t>(point - 1);
+      compute_streaming(c, p, s, first, first + 1, own);
+      s.complete = true;
+    }
     for (;;) {
-      chunk c_next;
+      chunk next;
       {
         std::unique_lock<std::mutex> hold(p.lock);
         p.changed.wait(hold, [&] { return !s.chunks.empty() || s.complete; });
@@ -250,12 +376,13 @@ void fast_search(grid_points& points, std::int32_t ngp, float threshold, search_
           p.changed.notify_all();
           break;
         }
-        c_next = std::move(s.chunks.front());
+        next = std::move(s.chunks.front());
         s.chunks.pop_front();
-        s.queued_keys -= c_next.keys.size();
+        s.queued_keys -= next.keys.size();
         p.changed.notify_all();
       }
-      write_chunk(c_next, point, points, ngp, output);
+      write_chunk(next, point, points, ngp, output);
+      give_back(p, std::move(next));
     }
   }
 }

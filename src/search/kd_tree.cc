@@ -8,16 +8,23 @@
 
 namespace {
 
-void bound_node(kd_tree& tree, kd_node& node, const grid_point* points) {
+// The points are moved about as compact records during the build: the
+// partitioning then reads memory in sequence instead of jumping through
+// an index into the grid point array.
+struct packed_point {
+  float x[coordinate_count];
+  std::uint32_t index;
+};
+
+void bound_node(kd_node& node, const std::vector<packed_point>& packed) {
   for (int k = 0; k < coordinate_count; ++k) {
-    node.low[k] = points[tree.order[node.begin]].x[k];
+    node.low[k] = packed[node.begin].x[k];
     node.high[k] = node.low[k];
   }
   for (std::uint32_t m = node.begin + 1; m < node.end; ++m) {
-    const float* x = points[tree.order[m]].x;
     for (int k = 0; k < coordinate_count; ++k) {
-      node.low[k] = std::min(node.low[k], x[k]);
-      node.high[k] = std::max(node.high[k], x[k]);
+      node.low[k] = std::min(node.low[k], packed[m].x[k]);
+      node.high[k] = std::max(node.high[k], packed[m].x[k]);
     }
   }
 }
@@ -26,48 +33,51 @@ void bound_node(kd_tree& tree, kd_node& node, const grid_point* points) {
 
 kd_tree build_kd_tree(const grid_point* points, std::size_t count) {
   kd_tree tree;
-  tree.order.reserve(count);
+  std::vector<packed_point> packed;
+  packed.reserve(count);
   for (std::size_t m = 0; m < count; ++m) {
     bool finite = true;
     for (float c : points[m].x) finite = finite && std::isfinite(c);
-    if (finite) tree.order.push_back(static_cast<std::uint32_t>(m));
+    if (!finite) continue;
+    packed_point p;
+    std::copy(points[m].x, points[m].x + coordinate_count, p.x);
+    p.index = static_cast<std::uint32_t>(m);
+    packed.push_back(p);
   }
-  if (tree.order.empty()) return tree;
+  if (packed.empty()) return tree;
 
-  tree.nodes.reserve(2 * (tree.order.size() / (kd_leaf_size / 2) + 1));
-  tree.nodes.push_back(kd_node{{}, {}, 0, static_cast<std::uint32_t>(tree.order.size()), 0, 0});
+  tree.nodes.reserve(2 * (packed.size() / (kd_leaf_size / 2) + 1));
+  tree.nodes.push_back(kd_node{{}, {}, 0, static_cast<std::uint32_t>(packed.size()), 0, 0});
   // Nodes are split in creation order; children are appended behind.
   for (std::size_t at = 0; at < tree.nodes.size(); ++at) {
-    bound_node(tree, tree.nodes[at], points);
-    kd_node node = tree.nodes[at];
-    if (node.end - node.begin <= kd_leaf_size) {
-      tree.largest_leaf = std::max(tree.largest_leaf, node.end - node.begin);
-      continue;
-    }
+    bound_node(tree.nodes[at], packed);
+    const kd_node node = tree.nodes[at];
     int widest = 0;
     for (int k = 1; k < coordinate_count; ++k) {
       if (node.high[k] - node.low[k] > node.high[widest] - node.low[widest]) widest = k;
     }
-    if (node.high[widest] == node.low[widest]) {  // all equal: one leaf
+    // Points equal in every coordinate cannot be told apart: one leaf.
+    if (node.end - node.begin <= kd_leaf_size || node.high[widest] == node.low[widest]) {
       tree.largest_leaf = std::max(tree.largest_leaf, node.end - node.begin);
       continue;
     }
-    std::uint32_t middle = node.begin + (node.end - node.begin) / 2;
-    std::nth_element(tree.order.begin() + node.begin, tree.order.begin() + middle,
-                     tree.order.begin() + node.end, [&](std::uint32_t a, std::uint32_t b) {
-                       return points[a].x[widest] < points[b].x[widest];
+    const std::uint32_t middle = node.begin + (node.end - node.begin) / 2;
+    std::nth_element(packed.begin() + node.begin, packed.begin() + middle,
+                     packed.begin() + node.end,
+                     [widest](const packed_point& a, const packed_point& b) {
+                       return a.x[widest] < b.x[widest];
                      });
-    auto left = static_cast<std::uint32_t>(tree.nodes.size());
+    const auto left = static_cast<std::uint32_t>(tree.nodes.size());
     tree.nodes[at].left = left;
     tree.nodes[at].right = left + 1;
     tree.nodes.push_back(kd_node{{}, {}, node.begin, middle, 0, 0});
     tree.nodes.push_back(kd_node{{}, {}, middle, node.end, 0, 0});
   }
-  for (int k = 0; k < coordinate_count; ++k) {
-    tree.columns[k].resize(tree.order.size());
-    for (std::size_t m = 0; m < tree.order.size(); ++m) {
-      tree.columns[k][m] = points[tree.order[m]].x[k];
-    }
+  tree.order.resize(packed.size());
+  for (int k = 0; k < coordinate_count; ++k) tree.columns[k].resize(packed.size());
+  for (std::size_t m = 0; m < packed.size(); ++m) {
+    tree.order[m] = packed[m].index;
+    for (int k = 0; k < coordinate_count; ++k) tree.columns[k][m] = packed[m].x[k];
   }
   return tree;
 }

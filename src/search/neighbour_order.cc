@@ -1,47 +1,77 @@
-// Sorting neighbour keys: a comparison sort for short lists, a byte-wise
-// radix sort for long ones (a grid point can have every other one as
-// neighbour, millions of keys).
+// Sorting neighbour keys.
+//
+// Lists run from a few keys to every other grid point, so a comparison
+// sort would be the cost of the search. A bucket sort by distance takes
+// linear time: the bucket is a monotone function of the distance, so the
+// buckets come in distance order, and only keys within one bucket need
+// comparing (by the whole key, which puts equal distances in index order).
+// Within a radius r a grid point has about r^4 neighbours (the states form
+// a four-dimensional family), so buckets of equal (d / d_max)^4 hold about
+// equally many keys.
 
 #include "search/neighbour_order.h"
 
 #include <algorithm>
-#include <array>
 #include <cstddef>
 
 namespace {
 
-constexpr std::size_t radix_from = 512;
+constexpr std::size_t bucket_from = 48;
+
+void insertion_sort(std::uint64_t* begin, std::uint64_t* end) {
+  for (std::uint64_t* at = begin + 1; at < end; ++at) {
+    const std::uint64_t key = *at;
+    std::uint64_t* hole = at;
+    while (hole > begin && hole[-1] > key) {
+      *hole = hole[-1];
+      --hole;
+    }
+    *hole = key;
+  }
+}
 
 }  // namespace
 
 void sort_neighbour_keys(std::vector<std::uint64_t>& keys, std::vector<std::uint64_t>& scratch) {
   const std::size_t n = keys.size();
-  if (n < radix_from) {
-    std::sort(keys.begin(), keys.end());
+  if (n < bucket_from) {
+    insertion_sort(keys.data(), keys.data() + n);
     return;
   }
-  // Bytes that are the same in every key do not need a pass.
-  std::uint64_t all_or = 0, all_and = ~std::uint64_t{0};
-  for (std::uint64_t k : keys) {
-    all_or |= k;
-    all_and &= k;
+  float largest = 0.0f;
+  for (std::uint64_t key : keys) largest = std::max(largest, key_distance(key));
+  if (!(largest > 0.0f)) {
+    std::sort(keys.begin(), keys.end());  // every distance 0: index order
+    return;
   }
-  const std::uint64_t varying = all_or ^ all_and;
-  scratch.resize(n);
-  std::uint64_t* from = keys.data();
-  std::uint64_t* to = scratch.data();
-  for (int shift = 0; shift < 64; shift += 8) {
-    if (((varying >> shift) & 0xff) == 0) continue;
-    std::array<std::size_t, 256> start{};
-    for (std::size_t m = 0; m < n; ++m) ++start[(from[m] >> shift) & 0xff];
-    std::size_t total = 0;
-    for (std::size_t& s : start) {
-      std::size_t count = s;
-      s = total;
-      total += count;
+  // Each step is a correctly rounded operation on non-negative numbers,
+  // hence monotone, and so is the whole bucket function.
+  const double buckets = static_cast<double>(n);
+  const double scale = 1.0 / static_cast<double>(largest);
+  auto bucket_of = [&](std::uint64_t key) {
+    const double q = static_cast<double>(key_distance(key)) * scale;
+    const double q4 = (q * q) * (q * q);
+    return std::min(n - 1, static_cast<std::size_t>(q4 * buckets));
+  };
+  // scratch holds the bucket starts first, then the keys.
+  scratch.assign(2 * n + 1, 0);
+  std::uint64_t* start = scratch.data();
+  for (std::uint64_t key : keys) ++start[bucket_of(key) + 1];
+  for (std::size_t b = 1; b <= n; ++b) start[b] += start[b - 1];
+  std::uint64_t* sorted = scratch.data() + n + 1;
+  for (std::uint64_t key : keys) sorted[start[bucket_of(key)]++] = key;
+  // start[b] is now the end of bucket b.
+  std::size_t begin = 0;
+  for (std::size_t b = 0; b < n; ++b) {
+    const std::size_t end = start[b];
+    if (end - begin > 1) {
+      if (end - begin > 32) {
+        std::sort(sorted + begin, sorted + end);
+      } else {
+        insertion_sort(sorted + begin, sorted + end);
+      }
     }
-    for (std::size_t m = 0; m < n; ++m) to[start[(from[m] >> shift) & 0xff]++] = from[m];
-    std::swap(from, to);
+    begin = end;
   }
-  if (from != keys.data()) std::copy(from, from + n, keys.data());
+  std::copy(sorted, sorted + n, keys.data());
 }
