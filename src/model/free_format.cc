@@ -52,10 +52,15 @@ struct cursor {
 
   int peek_refill() {
     sync();
-    if (!refill(source)) return -1;
+    // Taken from the source whether or not the refill succeeds: at the end
+    // of the input the source starts over at the buffer's beginning, and a
+    // cursor left where it was would hand the source an offset beyond its
+    // end at the next sync, so that a later read took stale bytes of an
+    // earlier block as input.
+    const bool more = refill(source);
     next = source.buffer.get() + source.begin;
     last = source.buffer.get() + source.end;
-    return static_cast<unsigned char>(*next);
+    return more ? static_cast<unsigned char>(*next) : -1;
   }
 };
 

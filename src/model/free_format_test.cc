@@ -327,6 +327,24 @@ TEST(FreeFormat, EachReadStartsOnANewLine) {
   EXPECT_EQ(read_status::end_of_input, read_real_fields(source, &a, 1));
 }
 
+TEST(FreeFormat, ReadAfterTheLastValueSeesTheEnd) {
+  // The last value runs into the end of the input, which has no line end:
+  // the next read must find the end, not the bytes of an earlier, longer
+  // block still lying in the buffer (here "0" and "20" after the 3).
+  for (std::size_t block_size : {std::size_t{3}, std::size_t{1} << 16}) {
+    SCOPED_TRACE(block_size);
+    text_source source = source_over("10 20\n3", block_size);
+    float value = untouched;
+    ASSERT_EQ(read_status::ok, read_real_fields(source, &value, 1));
+    EXPECT_EQ(10.0f, value);
+    ASSERT_EQ(read_status::ok, read_real_fields(source, &value, 1));
+    EXPECT_EQ(3.0f, value);
+    EXPECT_STREQ("end_of_input", name_of(read_real_fields(source, &value, 1)));
+    EXPECT_STREQ("end_of_input", name_of(read_real_fields(source, &value, 1)));
+    EXPECT_EQ(3.0f, value);
+  }
+}
+
 TEST(FreeFormat, ReportsReadFailure) {
   // The system fails once the text is used up: a value cut there, or a
   // read left short, is no success.
