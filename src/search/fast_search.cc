@@ -54,7 +54,7 @@ struct search_context {
   // Each grid point's place in the tree: a unit's points taken in this
   // order are near one another, so each query finds the tree in the cache.
   std::vector<std::uint32_t> tree_position;
-  std::vector<float> columns[coordinate_count];  // brute force: coordinates in index order
+  std::vector<float> blocks;  // brute force: the coordinates in index order, in blocks
   std::size_t unit_key_cap;  // the keys one unit, or one waiting queue, may hold
 };
 
@@ -63,7 +63,7 @@ struct worker_space {
   std::vector<std::uint32_t> hits;
   std::vector<double> sums;
   std::vector<std::uint64_t> keys;
-  std::vector<std::uint64_t> scratch;
+  sort_space sorting;
   std::vector<std::uint32_t> queue;
 };
 
@@ -77,16 +77,16 @@ void find_neighbours(const search_context& c, std::uint32_t i, worker_space& spa
   if (c.use_tree) {
     kd_within(c.tree, query, c.limit, space.query, add);
   } else {
-    if (space.hits.size() < c.count) {
-      space.hits.resize(c.count);
-      space.sums.resize(c.count);
+    const std::size_t blocks = c.blocks.size() / block_floats;
+    if (space.hits.size() < blocks * block_points) {
+      space.hits.resize(blocks * block_points);
+      space.sums.resize(blocks * block_points);
     }
-    coordinate_columns all;
-    for (int k = 0; k < coordinate_count; ++k) all.column[k] = c.columns[k].data();
-    std::size_t n = collect_below(query, all, c.count, c.limit, space.hits.data(), space.sums.data());
+    std::size_t n =
+        collect_below(query, c.blocks.data(), blocks, c.limit, space.hits.data(), space.sums.data());
     for (std::size_t m = 0; m < n; ++m) add(space.hits[m], space.sums[m]);
   }
-  sort_neighbour_keys(space.keys, space.scratch);
+  sort_neighbour_keys(space.keys, space.sorting);
 }
 
 // Consecutive grid points' groups, handed from a worker to the writer.
@@ -325,13 +325,10 @@ void fast_search(grid_points& points, std::int32_t ngp, float threshold, search_
   if (c.use_tree) {
     c.tree_position.assign(c.count, static_cast<std::uint32_t>(c.count));
     for (std::size_t k = 0; k < c.tree.order.size(); ++k) {
-      c.tree_position[c.tree.order[k]] = static_cast<std::uint32_t>(k);
+      if (c.tree.order[k] != no_point) c.tree_position[c.tree.order[k]] = static_cast<std::uint32_t>(k);
     }
   } else {
-    for (int k = 0; k < coordinate_count; ++k) {
-      c.columns[k].resize(c.count);
-      for (std::size_t m = 0; m < c.count; ++m) c.columns[k][m] = c.points[m].x[k];
-    }
+    append_blocks(c.blocks, c.count, [&](std::size_t m) { return c.points[m].x; });
   }
 
   pipeline p;

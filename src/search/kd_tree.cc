@@ -73,11 +73,17 @@ kd_tree build_kd_tree(const grid_point* points, std::size_t count) {
     tree.nodes.push_back(kd_node{{}, {}, node.begin, middle, 0, 0});
     tree.nodes.push_back(kd_node{{}, {}, middle, node.end, 0, 0});
   }
-  tree.order.resize(packed.size());
-  for (int k = 0; k < coordinate_count; ++k) tree.columns[k].resize(packed.size());
-  for (std::size_t m = 0; m < packed.size(); ++m) {
-    tree.order[m] = packed[m].index;
-    for (int k = 0; k < coordinate_count; ++k) tree.columns[k][m] = packed[m].x[k];
+  // Each leaf's points become whole blocks of their own, so that a leaf is
+  // one stretch of memory for the kernel.
+  for (kd_node& node : tree.nodes) {
+    if (node.left != 0) continue;
+    const auto begin = static_cast<std::uint32_t>(tree.order.size());
+    append_blocks(tree.blocks, node.end - node.begin,
+                  [&](std::size_t m) { return packed[node.begin + m].x; });
+    for (std::uint32_t m = node.begin; m < node.end; ++m) tree.order.push_back(packed[m].index);
+    tree.order.resize(tree.blocks.size() / coordinate_count, no_point);
+    node.end = begin + (node.end - node.begin);
+    node.begin = begin;
   }
   return tree;
 }

@@ -19,15 +19,18 @@
 struct kd_node {
   float low[coordinate_count];
   float high[coordinate_count];
-  std::uint32_t begin, end;  // the node's points, positions in tree order
+  std::uint32_t begin, end;  // a leaf's points: positions in tree order, begin a block's first
   std::uint32_t left, right;  // children; 0 for a leaf (the root is never a child)
 };
 
+// A tree position that holds no point: leaves start at a block boundary.
+constexpr std::uint32_t no_point = 0xffffffffu;
+
 struct kd_tree {
-  std::vector<std::uint32_t> order;  // tree position -> grid point index, 0-based
-  std::vector<float> columns[coordinate_count];  // coordinates in tree order
-  std::vector<kd_node> nodes;  // nodes[0] is the root
-  std::uint32_t largest_leaf = 0;  // points equal in every coordinate share one leaf
+  std::vector<std::uint32_t> order;  // tree position -> grid point index (0-based), or no_point
+  std::vector<float> blocks;         // the coordinates in tree order, in blocks of 16
+  std::vector<kd_node> nodes;        // nodes[0] is the root
+  std::uint32_t largest_leaf = 0;    // points equal in every coordinate share one leaf
 };
 
 constexpr std::uint32_t kd_leaf_size = 256;
@@ -77,19 +80,19 @@ void kd_within(const kd_tree& tree, const float* query, double limit, kd_query_s
   const double prune = limit * kd_prune_margin;
   space.stack.clear();
   space.stack.push_back(0);
-  if (space.hits.size() < tree.largest_leaf) {
-    space.hits.resize(tree.largest_leaf);
-    space.sums.resize(tree.largest_leaf);
+  const std::size_t room = (tree.largest_leaf + block_points - 1) / block_points * block_points;
+  if (space.hits.size() < room) {
+    space.hits.resize(room);
+    space.sums.resize(room);
   }
   while (!space.stack.empty()) {
     const kd_node& node = tree.nodes[space.stack.back()];
     space.stack.pop_back();
     if (kd_box_bound(node, query) > prune) continue;
     if (node.left == 0) {
-      coordinate_columns leaf;
-      for (int k = 0; k < coordinate_count; ++k) leaf.column[k] = tree.columns[k].data() + node.begin;
-      std::size_t n = collect_below(query, leaf, node.end - node.begin, limit, space.hits.data(),
-                                    space.sums.data());
+      const std::size_t blocks = (node.end - node.begin + block_points - 1) / block_points;
+      std::size_t n = collect_below(query, tree.blocks.data() + node.begin / block_points * block_floats,
+                                    blocks, limit, space.hits.data(), space.sums.data());
       for (std::size_t m = 0; m < n; ++m) {
         found(tree.order[node.begin + space.hits[m]], space.sums[m]);
       }

@@ -1,13 +1,11 @@
 // Sorting neighbour keys.
 //
 // Lists run from a few keys to every other grid point, so a comparison
-// sort would be the cost of the search. A bucket sort by distance takes
-// linear time: the bucket is a monotone function of the distance, so the
-// buckets come in distance order, and only keys within one bucket need
-// comparing (by the whole key, which puts equal distances in index order).
-// Within a radius r a grid point has about r^4 neighbours (the states form
-// a four-dimensional family), so buckets of equal (d / d_max)^4 hold about
-// equally many keys.
+// sort would be the cost of the search. A bucket sort takes linear time:
+// the bucket is the distance's bit pattern shifted right, and non-negative
+// floats order like their bit patterns, so the buckets come in distance
+// order; only keys within one bucket need comparing (by the whole key,
+// which puts equal distances in index order).
 
 #include "search/neighbour_order.h"
 
@@ -32,46 +30,42 @@ void insertion_sort(std::uint64_t* begin, std::uint64_t* end) {
 
 }  // namespace
 
-void sort_neighbour_keys(std::vector<std::uint64_t>& keys, std::vector<std::uint64_t>& scratch) {
+void sort_neighbour_keys(std::vector<std::uint64_t>& keys, sort_space& space) {
   const std::size_t n = keys.size();
   if (n < bucket_from) {
     insertion_sort(keys.data(), keys.data() + n);
     return;
   }
-  float largest = 0.0f;
-  for (std::uint64_t key : keys) largest = std::max(largest, key_distance(key));
-  if (!(largest > 0.0f)) {
-    std::sort(keys.begin(), keys.end());  // every distance 0: index order
-    return;
+  std::uint32_t low = ~std::uint32_t{0}, high = 0;
+  for (std::uint64_t key : keys) {
+    const auto bits = static_cast<std::uint32_t>(key >> 32);
+    low = std::min(low, bits);
+    high = std::max(high, bits);
   }
-  // Each step is a correctly rounded operation on non-negative numbers,
-  // hence monotone, and so is the whole bucket function.
-  const double buckets = static_cast<double>(n);
-  const double scale = 1.0 / static_cast<double>(largest);
+  // About one bucket per key.
+  int shift = 0;
+  while (((high - low) >> shift) >= n) ++shift;
+  const std::size_t buckets = ((high - low) >> shift) + 1;
   auto bucket_of = [&](std::uint64_t key) {
-    const double q = static_cast<double>(key_distance(key)) * scale;
-    const double q4 = (q * q) * (q * q);
-    return std::min(n - 1, static_cast<std::size_t>(q4 * buckets));
+    return (static_cast<std::uint32_t>(key >> 32) - low) >> shift;
   };
-  // scratch holds the bucket starts first, then the keys.
-  scratch.assign(2 * n + 1, 0);
-  std::uint64_t* start = scratch.data();
+  space.starts.assign(buckets + 1, 0);
+  std::uint32_t* start = space.starts.data();
   for (std::uint64_t key : keys) ++start[bucket_of(key) + 1];
-  for (std::size_t b = 1; b <= n; ++b) start[b] += start[b - 1];
-  std::uint64_t* sorted = scratch.data() + n + 1;
+  for (std::size_t b = 1; b <= buckets; ++b) start[b] += start[b - 1];
+  space.keys.resize(n);
+  std::uint64_t* sorted = space.keys.data();
   for (std::uint64_t key : keys) sorted[start[bucket_of(key)]++] = key;
   // start[b] is now the end of bucket b.
   std::size_t begin = 0;
-  for (std::size_t b = 0; b < n; ++b) {
+  for (std::size_t b = 0; b < buckets; ++b) {
     const std::size_t end = start[b];
-    if (end - begin > 1) {
-      if (end - begin > 32) {
-        std::sort(sorted + begin, sorted + end);
-      } else {
-        insertion_sort(sorted + begin, sorted + end);
-      }
+    if (end - begin > 32) {
+      std::sort(sorted + begin, sorted + end);
+    } else if (end - begin > 1) {
+      insertion_sort(sorted + begin, sorted + end);
     }
     begin = end;
   }
-  std::copy(sorted, sorted + n, keys.data());
+  keys.swap(space.keys);
 }

@@ -17,7 +17,13 @@ inline float key_distance(std::uint64_t key) {
 }
 inline std::uint32_t key_index(std::uint64_t key) { return static_cast<std::uint32_t>(key); }
 
-// Sorts keys ascending; scratch is working space (resized as needed).
-void sort_neighbour_keys(std::vector<std::uint64_t>& keys, std::vector<std::uint64_t>& scratch);
+// Working space of the sort, kept from one list to the next.
+struct sort_space {
+  std::vector<std::uint64_t> keys;
+  std::vector<std::uint32_t> starts;
+};
+
+// Sorts keys ascending.
+void sort_neighbour_keys(std::vector<std::uint64_t>& keys, sort_space& space);
 
 #endif  // ZEL_SEARCH_NEIGHBOUR_ORDER_H
