@@ -83,9 +83,21 @@ os_error open_for_reading(const std::string& name, file_handle* file);
 os_error read_file(file_handle file, char* buffer, std::size_t capacity,
                    std::size_t* got);
 
+// Reads up to capacity bytes starting at offset, without moving the file's
+// position; *got is less than capacity only at the end of the file.
+os_error read_at(file_handle file, std::uint64_t offset, char* buffer, std::size_t capacity,
+                 std::size_t* got);
+
+// The file's length in bytes.
+os_error file_size(file_handle file, std::uint64_t* size);
+
 // Creates a new file for writing only. Fails when any entry of that name
 // already exists, so that no other program's file is ever overwritten.
 os_error create_new_file(const std::string& name, file_handle* file);
+
+// Creates the file for writing only, or empties the one of that name that
+// exists: for output the user names on purpose.
+os_error create_or_replace_file(const std::string& name, file_handle* file);
 
 // Writes bytes at offset. *written is the number of bytes that reached the
 // file, which is less than bytes.size() only when an error is returned.

@@ -58,10 +58,44 @@ os_error read_file(file_handle file, char* buffer, std::size_t capacity,
   }
 }
 
+os_error read_at(file_handle file, std::uint64_t offset, char* buffer, std::size_t capacity,
+                 std::size_t* got) {
+  *got = 0;
+  while (*got < capacity) {
+    if (offset + *got > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) break;
+    ssize_t n = ::pread(file.fd, buffer + *got, capacity - *got,
+                        static_cast<off_t>(offset + *got));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return last_error();
+    }
+    if (n == 0) break;  // the end of the file
+    *got += static_cast<std::size_t>(n);
+  }
+  return {};
+}
+
+os_error file_size(file_handle file, std::uint64_t* size) {
+  struct stat info;
+  if (::fstat(file.fd, &info) != 0) return last_error();
+  *size = static_cast<std::uint64_t>(info.st_size);
+  return {};
+}
+
 os_error create_new_file(const std::string& name, file_handle* file) {
   int fd;
   do {
     fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return last_error();
+  file->fd = fd;
+  return {};
+}
+
+os_error create_or_replace_file(const std::string& name, file_handle* file) {
+  int fd;
+  do {
+    fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return last_error();
   file->fd = fd;
