@@ -1,1 +1,40 @@
-# zel_inspect, installation and packaging.
+# zel_inspect, the companion inspector of result files; installation of both
+# programs and their manual pages; the Debian package.
+
+add_library(zel_inspect_core STATIC
+  src/inspect/record_reader.cc
+  src/inspect/result_pair.cc
+  src/inspect/symmetry.cc
+  src/inspect/pair_check.cc
+  src/inspect/pair_statistics.cc
+  src/inspect/number_text.cc
+  src/inspect/text_sink.cc
+  src/inspect/inspect_commands.cc
+  src/inspect/command_line.cc
+)
+target_include_directories(zel_inspect_core PUBLIC src)
+# The platform's file part lives in zel_core.
+target_link_libraries(zel_inspect_core PUBLIC zel_core)
+set_source_files_properties(src/inspect/command_line.cc PROPERTIES
+  COMPILE_DEFINITIONS "ZEL_VERSION=\"${PROJECT_VERSION}\"")
+
+add_executable(zel_inspect src/inspect/main.cc)
+target_link_libraries(zel_inspect PRIVATE zel_inspect_core zel_core zel_platform_posix zel_core)
+
+if(BUILD_TESTING)
+  add_executable(zel_inspect_tests
+    src/platform/platform_fake_process.cc
+    tests/process_runner.cc
+    src/inspect/pair_check_test.cc
+    src/inspect/inspect_commands_test.cc
+    src/inspect/command_line_test.cc
+  )
+  target_include_directories(zel_inspect_tests PRIVATE src tests)
+  target_link_libraries(zel_inspect_tests PRIVATE zel_inspect_core zel_core GTest::gtest_main zel_core)
+  target_compile_definitions(zel_inspect_tests PRIVATE
+    ZEL_ANALYZER_PATH="$<TARGET_FILE:zel_analyzer>"
+    ZEL_INSPECT_PATH="$<TARGET_FILE:zel_inspect>"
+    ZEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  add_dependencies(zel_inspect_tests zel_analyzer zel_inspect)
+  gtest_discover_tests(zel_inspect_tests DISCOVERY_MODE PRE_TEST)
+endif()

@@ -1,0 +1,217 @@
+#include "inspect/command_line.h"
+
+#include <string_view>
+
+#include "inspect/number_text.h"
+#include "inspect/text_sink.h"
+
+#ifndef ZEL_VERSION
+#error "ZEL_VERSION must be defined by the build"
+#endif
+
+const char* const inspect_help_text =
+    R"(Usage: zel_inspect COMMAND [OPTION]... DISTANCE_FILE INDEX_FILE [POINTS]
+Inspects the result files of a zel_analyzer run: the distance file (.ngdbin)
+and the index file (.ngibin), given in that order.
+
+Commands:
+  check DISTANCE_FILE INDEX_FILE
+        Verifies every property the two files of a complete run have and
+        prints one line: "sound: ...", "incomplete: ..." or "corrupt: grid
+        point P: PROPERTY: ...", naming the first property broken, in this
+        order: whole records (lengths in 4-byte records), headers, equal
+        lengths, identical headers (threshold t, number of grid points NGP),
+        threshold (0 < t <= 2), identical counts, count range (0..NGP-1),
+        index range (1..NGP), not itself, distance range ([0, t)), distance
+        order (never decreasing), tie order (equal distances in increasing
+        index order), distinct indices, trailing records (nothing after the
+        last group), symmetry (j lists i at d exactly when i lists j at d,
+        bit for bit; so the sum of the counts is even).
+        Symmetry is checked with a 64-bit hash of each pair and its distance,
+        summed over both halves of the entries, in memory that does not grow
+        with the number of pairs: a symmetric pair always passes, and one that
+        is not fails except by a chance of about 1 in 2^64; then a second
+        walk names the grid point and the one-sided entry.
+        A pair left by a run that ended early (both files end after whole
+        groups, or inside a group, or the distance file one record further)
+        and sound as far as it goes is reported as "incomplete: the run ended
+        after grid point K of N".
+  show DISTANCE_FILE INDEX_FILE K|A-B
+        Lists the neighbours of grid point K, or of the grid points A to B,
+        with their distances, nearest first. Finds the first group by the
+        counts alone, reading them in large blocks.
+  export [--tsv] DISTANCE_FILE INDEX_FILE
+        Writes every neighbour entry as a line "i,j,distance" after the header
+        line "i,j,distance", grid point by grid point: each pair appears twice,
+        once from each end. --tsv separates the fields by tabs.
+  stats [--bins N] [--svg FILE] DISTANCE_FILE INDEX_FILE
+        Shows the number of grid points and pairs, the threshold, the
+        neighbours per grid point (min, max, mean, quantiles) and a histogram
+        of the pairs' distances over N equal parts of [0, t) (10 by default,
+        at most 1000). --svg writes the histogram as an SVG image to FILE.
+
+Options:
+  -h, --help     show this help and exit
+      --version  show the version and exit
+
+Distances are printed in the shortest form that reads back as the same 32-bit
+float. show, export and stats check only what they need to walk the files;
+check checks everything.
+
+Exit status:
+  0  done; for check, the pair is sound
+  1  the pair is corrupt, or a file cannot be read or written
+  2  the command line is wrong
+  3  the pair is incomplete: the run that wrote it ended early (show, export
+     and stats write what the whole groups hold first)
+)";
+
+namespace {
+
+bool starts_with(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
+bool ends_with(std::string_view text, std::string_view suffix) {
+  return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+}
+
+// K or A-B, counted from 1.
+bool parse_points(const std::string& text, std::int64_t* first, std::int64_t* last) {
+  constexpr std::int64_t largest = 2147483647;
+  const std::size_t dash = text.find('-');
+  if (dash == std::string::npos) {
+    if (!parse_count(text, largest, first) || *first < 1) return false;
+    *last = *first;
+    return true;
+  }
+  return parse_count(text.substr(0, dash), largest, first) &&
+         parse_count(text.substr(dash + 1), largest, last) && *first >= 1 && *first <= *last;
+}
+
+}  // namespace
+
+bool parse_command_line(const std::vector<std::string>& args, inspect_request* request, bool* done,
+                        std::string* text, std::string* error) {
+  *done = false;
+  const std::string hint = " (try 'zel_inspect --help')";
+  if (args.empty()) {
+    *error = "no command given" + hint;
+    return false;
+  }
+  for (const std::string& arg : args) {
+    if (arg == "--") break;
+    if (arg == "-h" || arg == "--help") {
+      *done = true;
+      *text = inspect_help_text;
+      return true;
+    }
+  }
+  if (args[0] == "--version") {
+    *done = true;
+    *text = std::string("zel_inspect ") + ZEL_VERSION + "\n";
+    return true;
+  }
+  const std::string& command = args[0];
+  if (command != "check" && command != "show" && command != "export" && command != "stats") {
+    *error = (starts_with(command, "-") ? "unknown option '" : "unknown command '") + command +
+             "'" + hint;
+    return false;
+  }
+  request->command = command;
+
+  std::vector<std::string> operands;
+  bool options_end = false;
+  for (std::size_t k = 1; k < args.size(); ++k) {
+    const std::string& arg = args[k];
+    if (options_end || arg == "-" || !starts_with(arg, "-")) {
+      operands.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      options_end = true;
+      continue;
+    }
+    // --name VALUE or --name=VALUE
+    const auto value_of = [&](std::string_view name, std::string* value) {
+      if (arg == name) {
+        if (k + 1 == args.size()) {
+          *error = command + ": " + std::string(name) + " needs a value" + hint;
+          return false;
+        }
+        *value = args[++k];
+        return true;
+      }
+      *value = arg.substr(name.size() + 1);
+      return true;
+    };
+    const auto is = [&](std::string_view name) {
+      return arg == name || starts_with(arg, std::string(name) + "=");
+    };
+    if (command == "export" && arg == "--tsv") {
+      request->tsv = true;
+    } else if (command == "stats" && is("--svg")) {
+      if (!value_of("--svg", &request->svg_file)) return false;
+      if (request->svg_file.empty()) {
+        *error = "stats: --svg needs a file name" + hint;
+        return false;
+      }
+    } else if (command == "stats" && is("--bins")) {
+      std::string value;
+      if (!value_of("--bins", &value)) return false;
+      std::int64_t bins = 0;
+      if (!parse_count(value, 1000, &bins) || bins < 1) {
+        *error = "stats: --bins takes a whole number from 1 to 1000, not '" + value + "'";
+        return false;
+      }
+      request->bins = static_cast<int>(bins);
+    } else {
+      *error = command + ": unknown option '" + arg + "'" + hint;
+      return false;
+    }
+  }
+
+  const std::size_t wanted = command == "show" ? 3 : 2;
+  if (operands.size() != wanted) {
+    *error = command + ": expects a distance file and an index file" +
+             (command == "show" ? ", then a grid point K or a range A-B" : "") + ", not " +
+             std::to_string(operands.size()) + (operands.size() == 1 ? " operand" : " operands") +
+             hint;
+    return false;
+  }
+  request->distance_file = operands[0];
+  request->index_file = operands[1];
+  if (ends_with(operands[0], ".ngibin") && ends_with(operands[1], ".ngdbin")) {
+    *error = command + ": the distance file (.ngdbin) comes first, then the index file (.ngibin)";
+    return false;
+  }
+  if (command == "show" && !parse_points(operands[2], &request->first, &request->last)) {
+    *error = "show: '" + operands[2] + "' is no grid point: give K or A-B, counted from 1";
+    return false;
+  }
+  return true;
+}
+
+int run_inspector(const std::vector<std::string>& args) {
+  inspect_request request;
+  bool done = false;
+  std::string text;
+  std::string error;
+  if (!parse_command_line(args, &request, &done, &text, &error)) {
+    report_error(error);
+    return status_usage;
+  }
+  if (done) {
+    text_sink out;
+    out.put(text);
+    if (!out.finish(&error)) {
+      report_error(error);
+      return status_failed;
+    }
+    return status_ok;
+  }
+  if (request.command == "check") return run_check(request);
+  if (request.command == "show") return run_show(request);
+  if (request.command == "export") return run_export(request);
+  return run_stats(request);
+}

@@ -1,0 +1,197 @@
+#include "inspect/inspect_commands.h"
+
+#include <bit>
+#include <string_view>
+#include <vector>
+
+#include "inspect/number_text.h"
+#include "inspect/pair_check.h"
+#include "inspect/pair_statistics.h"
+#include "inspect/result_pair.h"
+#include "inspect/text_sink.h"
+
+namespace {
+
+struct pair_closer {
+  result_pair& pair;
+  ~pair_closer() { close_pair(pair); }
+};
+
+// How a walk that could not go on ends the command.
+int walk_failure(const inspect_request& request, const pair_finding& finding) {
+  if (finding.state == pair_state::unreadable) {
+    report_error(finding.detail);
+    return status_failed;
+  }
+  report_error(request.command + ": " + describe(finding));
+  return finding.state == pair_state::incomplete ? status_incomplete : status_failed;
+}
+
+// Output first, then what ended the walk.
+int finish(const inspect_request& request, text_sink& out, const pair_finding& end) {
+  std::string error;
+  if (!out.finish(&error)) {
+    report_error(error);
+    return status_failed;
+  }
+  if (end.state != pair_state::sound) return walk_failure(request, end);
+  return status_ok;
+}
+
+std::string neighbours_text(std::int64_t n) {
+  if (n == 0) return "no neighbours";
+  return std::to_string(n) + (n == 1 ? " neighbour" : " neighbours");
+}
+
+}  // namespace
+
+int run_check(const inspect_request& request) {
+  pair_summary summary;
+  const pair_finding finding = check_pair(request.distance_file, request.index_file, &summary);
+  if (finding.state == pair_state::unreadable) return walk_failure(request, finding);
+  std::string verdict = describe(finding);
+  if (finding.state == pair_state::sound) {
+    verdict += ": " + std::to_string(summary.ngp) + " grid points, " +
+               std::to_string(summary.entries / 2) + " pairs, threshold " +
+               float_text(summary.threshold);
+  }
+  text_sink out;
+  out.put(verdict + "\n");
+  std::string error;
+  if (!out.finish(&error)) {
+    report_error(error);
+    return status_failed;
+  }
+  switch (finding.state) {
+    case pair_state::sound:
+      return status_ok;
+    case pair_state::incomplete:
+      return status_incomplete;
+    default:
+      return status_failed;
+  }
+}
+
+int run_show(const inspect_request& request) {
+  result_pair pair;
+  pair_finding finding;
+  if (!open_pair(request.distance_file, request.index_file, &pair, &finding)) {
+    return walk_failure(request, finding);
+  }
+  pair_closer closer{pair};
+  if (request.first < 1 || request.last > pair.ngp) {
+    report_error("show: " +
+                 (pair.ngp < 1
+                      ? std::string("the files hold no grid points")
+                      : "grid point " +
+                            std::to_string(request.last > pair.ngp ? request.last : request.first) +
+                            " is not in 1.." + std::to_string(pair.ngp)));
+    return status_usage;
+  }
+  const std::size_t width = std::max<std::size_t>(5, std::to_string(pair.ngp).size());
+  text_sink out;
+  group_walk walk(pair);
+  bool more = walk.seek_group(static_cast<std::int32_t>(request.first));
+  while (more) {
+    // A group is shown whole or not at all.
+    std::string block = walk.point() > request.first ? "\n" : "";
+    block +=
+        "grid point " + std::to_string(walk.point()) + ": " + neighbours_text(walk.count()) + "\n";
+    if (walk.count() > 0) block += std::string(width - 3, ' ') + "index  distance\n";
+    std::int32_t j = 0;
+    std::uint32_t bits = 0;
+    while (walk.next_neighbour(&j, &bits)) {
+      const std::string index = std::to_string(j);
+      block += std::string(2 + width - std::min(width, index.size()), ' ') + index + "  " +
+               float_text(std::bit_cast<float>(bits)) + "\n";
+    }
+    if (walk.stopped()) break;
+    out.put(block);
+    more = walk.point() < request.last && walk.next_group();
+  }
+  pair_finding end;
+  if (walk.stopped()) end = walk.end();
+  return finish(request, out, end);
+}
+
+int run_export(const inspect_request& request) {
+  result_pair pair;
+  pair_finding finding;
+  if (!open_pair(request.distance_file, request.index_file, &pair, &finding)) {
+    return walk_failure(request, finding);
+  }
+  pair_closer closer{pair};
+  const char separator = request.tsv ? '\t' : ',';
+  text_sink out;
+  out.put(request.tsv ? "i\tj\tdistance\n" : "i,j,distance\n");
+  group_walk walk(pair);
+  char line[3 * number_text_room + 4];
+  while (walk.next_group()) {
+    std::int32_t j = 0;
+    std::uint32_t bits = 0;
+    while (walk.next_neighbour(&j, &bits)) {
+      char* at = put_integer(line, walk.point());
+      *at++ = separator;
+      at = put_integer(at, j);
+      *at++ = separator;
+      at = put_float(at, std::bit_cast<float>(bits));
+      *at++ = '\n';
+      out.put(std::string_view(line, static_cast<std::size_t>(at - line)));
+    }
+  }
+  return finish(request, out, walk.end());
+}
+
+int run_stats(const inspect_request& request) {
+  result_pair pair;
+  pair_finding finding;
+  if (!open_pair(request.distance_file, request.index_file, &pair, &finding)) {
+    return walk_failure(request, finding);
+  }
+  pair_closer closer{pair};
+  pair_statistics stats;
+  stats.ngp = pair.ngp;
+  stats.threshold = pair.threshold;
+  stats.bins.assign(static_cast<std::size_t>(request.bins), 0);
+  group_walk walk(pair);
+  std::vector<int> group_bins;  // the current group's pairs, taken once it is whole
+  while (walk.next_group()) {
+    group_bins.clear();
+    std::int32_t j = 0;
+    std::uint32_t bits = 0;
+    while (walk.next_neighbour(&j, &bits)) {
+      // Each pair once: from its smaller grid point.
+      if (j > walk.point()) {
+        group_bins.push_back(bin_of(std::bit_cast<float>(bits), pair.threshold, request.bins));
+      }
+    }
+    if (walk.stopped()) break;
+    ++stats.groups;
+    ++stats.counts[walk.count()];
+    for (int k : group_bins) ++stats.bins[static_cast<std::size_t>(k)];
+  }
+  const pair_finding end = walk.end();
+  if (end.state == pair_state::corrupt || end.state == pair_state::unreadable) {
+    return walk_failure(request, end);
+  }
+
+  if (!request.svg_file.empty()) {
+    const std::string svg =
+        render_distance_svg(stats, request.distance_file + ", " + request.index_file);
+    platform::file_handle file;
+    platform::os_error e = platform::create_or_replace_file(request.svg_file, &file);
+    if (!e.failed()) {
+      std::size_t written = 0;
+      e = platform::write_at(file, 0, svg, &written);
+      const platform::os_error closed = platform::close_file(file);
+      if (!e.failed()) e = closed;
+    }
+    if (e.failed()) {
+      report_error("stats: cannot write " + request.svg_file + ": " + platform::error_text(e));
+      return status_failed;
+    }
+  }
+  text_sink out;
+  out.put(render_statistics(stats));
+  return finish(request, out, end);
+}

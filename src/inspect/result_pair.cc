@@ -1,0 +1,278 @@
+#include "inspect/result_pair.h"
+
+#include <bit>
+#include <utility>
+
+#include "inspect/number_text.h"
+
+namespace {
+
+std::string records_text(std::int64_t n) {
+  return std::to_string(n) + (n == 1 ? " record" : " records");
+}
+
+pair_finding unreadable(std::string reason) {
+  pair_finding f;
+  f.state = pair_state::unreadable;
+  f.detail = std::move(reason);
+  return f;
+}
+
+}  // namespace
+
+pair_finding corrupt_at(std::int64_t point, std::string property, std::string detail) {
+  pair_finding f;
+  f.state = pair_state::corrupt;
+  f.point = point;
+  f.property = std::move(property);
+  f.detail = std::move(detail);
+  return f;
+}
+
+std::string describe(const pair_finding& finding) {
+  switch (finding.state) {
+    case pair_state::sound:
+      return "sound";
+    case pair_state::incomplete: {
+      std::string text = "incomplete: the run ended ";
+      if (finding.complete_groups < 0) {
+        text += "before its headers were complete";
+      } else if (finding.complete_groups == 0) {
+        text += "before grid point 1 of " + std::to_string(finding.ngp);
+      } else {
+        text += "after grid point " + std::to_string(finding.complete_groups) + " of " +
+                std::to_string(finding.ngp);
+      }
+      if (!finding.detail.empty()) text += " (" + finding.detail + ")";
+      return text;
+    }
+    case pair_state::corrupt: {
+      std::string text = "corrupt: ";
+      if (finding.point > 0) text += "grid point " + std::to_string(finding.point) + ": ";
+      return text + finding.property + ": " + finding.detail;
+    }
+    case pair_state::unreadable:
+      return finding.detail;
+  }
+  return "";
+}
+
+bool open_pair(const std::string& distance_name, const std::string& index_name, result_pair* pair,
+               pair_finding* finding) {
+  std::string error;
+  if (!open_record_file(distance_name, &pair->distances, &error)) {
+    *finding = unreadable(error);
+    return false;
+  }
+  if (!open_record_file(index_name, &pair->indices, &error)) {
+    close_pair(*pair);
+    *finding = unreadable(error);
+    return false;
+  }
+  const auto fail = [&](pair_finding f) {
+    close_pair(*pair);
+    *finding = std::move(f);
+    return false;
+  };
+
+  for (const record_file* file : {&pair->distances, &pair->indices}) {
+    if (file->bytes % 4 != 0) {
+      return fail(corrupt_at(0, "whole records",
+                             "the " + std::string(file == &pair->distances ? "distance" : "index") +
+                                 " file is " + std::to_string(file->bytes) +
+                                 " bytes long, not a whole number of 4-byte records"));
+    }
+  }
+  const std::int64_t nd = pair->distances.records;
+  const std::int64_t ni = pair->indices.records;
+  const std::string lengths =
+      "the distance file holds " + records_text(nd) + ", the index file " + std::to_string(ni);
+
+  // The headers go to the distance file first, then to the index file.
+  record_reader distances(pair->distances, 8);
+  record_reader indices(pair->indices, 8);
+  std::uint32_t d[2] = {0, 0};
+  std::uint32_t i[2] = {0, 0};
+  for (int r = 0; r < 2; ++r) {
+    if (r < nd && !distances.get(r + 1, &d[r])) return fail(unreadable(distances.failure()));
+    if (r < ni && !indices.get(r + 1, &i[r])) return fail(unreadable(indices.failure()));
+  }
+  if (nd < 2 || ni < 2) {
+    const bool early_end =
+        (nd == 2 || ni == 0) && ni <= nd && (ni < 1 || d[0] == i[0]) && (ni < 2 || d[1] == i[1]);
+    if (early_end) {
+      pair_finding f;
+      f.state = pair_state::incomplete;
+      return fail(f);
+    }
+    return fail(corrupt_at(0, "headers", lengths + ": fewer than the two header records"));
+  }
+  if (nd != ni && nd != ni + 1) return fail(corrupt_at(0, "equal lengths", lengths));
+  if (d[0] != i[0]) {
+    return fail(corrupt_at(0, "identical headers",
+                           "record 1, the threshold, holds " +
+                               float_text(std::bit_cast<float>(d[0])) +
+                               " in the distance file and " +
+                               float_text(std::bit_cast<float>(i[0])) + " in the index file"));
+  }
+  if (d[1] != i[1]) {
+    return fail(corrupt_at(
+        0, "identical headers",
+        "record 2, the number of grid points, holds " +
+            std::to_string(static_cast<std::int32_t>(d[1])) + " in the distance file and " +
+            std::to_string(static_cast<std::int32_t>(i[1])) + " in the index file"));
+  }
+  pair->threshold_bits = d[0];
+  pair->threshold = std::bit_cast<float>(d[0]);
+  pair->ngp = static_cast<std::int32_t>(d[1]);
+  pair->common_records = ni;
+  pair->distance_record_more = nd == ni + 1;
+  if (!(pair->threshold > 0.0f && pair->threshold <= 2.0f)) {
+    return fail(corrupt_at(0, "threshold",
+                           "record 1 holds " + float_text(pair->threshold) + ", outside (0, 2]"));
+  }
+  return true;
+}
+
+void close_pair(result_pair& pair) {
+  close_record_file(pair.distances);
+  close_record_file(pair.indices);
+}
+
+group_walk::group_walk(result_pair& pair, std::size_t block_bytes)
+    : pair_(&pair), distances_(pair.distances, block_bytes), indices_(pair.indices, block_bytes) {}
+
+bool group_walk::stop(pair_finding finding) {
+  stopped_ = true;
+  end_ = std::move(finding);
+  end_.ngp = pair_->ngp;
+  return false;
+}
+
+bool group_walk::stop_unreadable(const record_reader& reader) {
+  return stop(unreadable(reader.failure()));
+}
+
+bool group_walk::stop_incomplete(std::int64_t whole_groups, std::string detail) {
+  pair_finding f;
+  f.state = pair_state::incomplete;
+  f.complete_groups = whole_groups;
+  f.detail = std::move(detail);
+  if (pair_->distance_record_more && f.detail.find("distance file") == std::string::npos) {
+    f.detail +=
+        std::string(f.detail.empty() ? "" : "; ") + "the distance file holds one record more";
+  }
+  return stop(std::move(f));
+}
+
+std::string group_walk::cut_off(std::int32_t point, std::int64_t count_record,
+                                std::int32_t count) const {
+  return "grid point " + std::to_string(point) + "'s group is cut off after " +
+         std::to_string(pair_->common_records - count_record) + " of " + std::to_string(count) +
+         " neighbours";
+}
+
+bool group_walk::next_group() {
+  if (stopped_ || over_) return false;
+  if (point_ > 0) {
+    if (record_ + count_ > pair_->common_records) {
+      return stop_incomplete(point_ - 1, cut_off(point_, record_, count_));
+    }
+    record_ += std::int64_t{count_} + 1;
+  }
+  if (point_ >= pair_->ngp) {
+    over_ = true;
+    end_ = pair_finding{};
+    end_.ngp = pair_->ngp;
+    const std::int64_t after = pair_->common_records - record_ + 1;
+    if (after > 0) {
+      return stop(corrupt_at(0, "trailing records",
+                             records_text(after) + (after == 1 ? " follows" : " follow") +
+                                 (pair_->ngp > 0 ? " the last group" : " the headers")));
+    }
+    if (pair_->distance_record_more) {
+      return stop(corrupt_at(0, "equal lengths",
+                             "the distance file holds one record more than the index file, "
+                             "after the last group"));
+    }
+    return false;
+  }
+  ++point_;
+  return start_group();
+}
+
+bool group_walk::seek_group(std::int32_t target) {
+  if (stopped_ || over_ || target <= point_ || target > pair_->ngp) return false;
+  std::int64_t r = 3;
+  std::int32_t p = 1;
+  if (point_ > 0) {
+    if (record_ + count_ > pair_->common_records) {
+      return stop_incomplete(point_ - 1, cut_off(point_, record_, count_));
+    }
+    r = record_ + count_ + 1;
+    p = point_ + 1;
+  }
+  while (p < target) {
+    // Only the index file's count: the neighbour records in between are
+    // never read, and a block is read only where a count falls outside the
+    // one held.
+    if (r > pair_->common_records) return stop_incomplete(p - 1, "");
+    std::uint32_t word = 0;
+    if (!indices_.get(r, &word)) return stop_unreadable(indices_);
+    const auto c = static_cast<std::int32_t>(word);
+    if (c < 0 || c > pair_->ngp - 1) {
+      return stop(corrupt_at(
+          p, "count range",
+          "count " + std::to_string(c) + ", outside 0.." + std::to_string(pair_->ngp - 1)));
+    }
+    if (r + c > pair_->common_records) return stop_incomplete(p - 1, cut_off(p, r, c));
+    r += std::int64_t{c} + 1;
+    ++p;
+  }
+  record_ = r;
+  point_ = p;
+  return start_group();
+}
+
+bool group_walk::start_group() {
+  count_ = 0;
+  taken_ = 0;
+  if (record_ > pair_->common_records) {
+    return stop_incomplete(point_ - 1, pair_->distance_record_more
+                                           ? "only the distance file holds grid point " +
+                                                 std::to_string(point_) + "'s count"
+                                           : "");
+  }
+  std::uint32_t d = 0;
+  std::uint32_t i = 0;
+  if (!distances_.get(record_, &d)) return stop_unreadable(distances_);
+  if (!indices_.get(record_, &i)) return stop_unreadable(indices_);
+  if (d != i) {
+    return stop(corrupt_at(
+        point_, "identical counts",
+        "count " + std::to_string(static_cast<std::int32_t>(d)) + " in the distance file, " +
+            std::to_string(static_cast<std::int32_t>(i)) + " in the index file"));
+  }
+  const auto c = static_cast<std::int32_t>(i);
+  if (c < 0 || c > pair_->ngp - 1) {
+    return stop(corrupt_at(
+        point_, "count range",
+        "count " + std::to_string(c) + ", outside 0.." + std::to_string(pair_->ngp - 1)));
+  }
+  count_ = c;
+  return true;
+}
+
+bool group_walk::next_neighbour(std::int32_t* index, std::uint32_t* distance_bits) {
+  if (stopped_ || over_ || point_ == 0 || taken_ >= count_) return false;
+  const std::int64_t r = record_ + taken_ + 1;
+  if (r > pair_->common_records) {
+    return stop_incomplete(point_ - 1, cut_off(point_, record_, count_));
+  }
+  std::uint32_t i = 0;
+  if (!distances_.get(r, distance_bits)) return stop_unreadable(distances_);
+  if (!indices_.get(r, &i)) return stop_unreadable(indices_);
+  *index = static_cast<std::int32_t>(i);
+  ++taken_;
+  return true;
+}
