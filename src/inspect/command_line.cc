@@ -61,7 +61,7 @@ check checks everything.
 Exit status:
   0  done; for check, the pair is sound
   1  the pair is corrupt, or a file cannot be read or written
-  2  the command line is wrong
+  2  the command line is wrong, or show names a grid point the files lack
   3  the pair is incomplete: the run that wrote it ended early (show, export
      and stats write what the whole groups hold first)
 )";
