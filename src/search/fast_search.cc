@@ -86,15 +86,26 @@ void find_neighbours(const search_context& c, std::uint32_t i, worker_space& spa
         collect_below(query, c.blocks.data(), blocks, c.limit, space.hits.data(), space.sums.data());
     for (std::size_t m = 0; m < n; ++m) add(space.hits[m], space.sums[m]);
   }
-  sort_neighbour_keys(space.keys, space.sorting);
+  sort_neighbour_keys(space.keys, space.sorting, !c.use_tree);
 }
 
 // Consecutive grid points' groups, handed from a worker to the writer.
+// The neighbours are kept as the records they become: distance bits and
+// 1-based indices, so that the writer only copies.
 struct chunk {
-  std::vector<std::uint32_t> counts;   // in index order
-  std::vector<std::uint32_t> offsets;  // where each group's keys start; empty: in sequence
-  std::vector<std::uint64_t> keys;
+  std::vector<std::uint32_t> counts;     // in index order
+  std::vector<std::uint32_t> offsets;    // where each group starts; empty: in sequence
+  std::vector<std::uint32_t> distances;  // float bits
+  std::vector<std::uint32_t> indices;
   const char* failure = nullptr;  // the grid point after the last count could not be listed
+
+  std::size_t size() const { return distances.size(); }
+  void append(const std::vector<std::uint64_t>& keys) {
+    for (std::uint64_t key : keys) {
+      distances.push_back(static_cast<std::uint32_t>(key >> 32));
+      indices.push_back(key_index(key));
+    }
+  }
 };
 
 struct slot {
@@ -130,7 +141,8 @@ chunk take_spare(pipeline& p) {
 void give_back(pipeline& p, chunk&& c) {
   c.counts.clear();
   c.offsets.clear();
-  c.keys.clear();
+  c.distances.clear();
+  c.indices.clear();
   c.failure = nullptr;
   std::lock_guard<std::mutex> hold(p.lock);
   if (p.spare.size() < p.most_spare) p.spare.push_back(std::move(c));
@@ -139,7 +151,7 @@ void give_back(pipeline& p, chunk&& c) {
 void hand_over(const search_context& c, pipeline& p, slot& s, chunk& ready) {
   std::unique_lock<std::mutex> hold(p.lock);
   p.changed.wait(hold, [&] { return p.stop || s.queued_keys <= c.unit_key_cap; });
-  s.queued_keys += ready.keys.size();
+  s.queued_keys += ready.size();
   s.chunks.push_back(std::move(ready));
   ready = chunk{};
   p.changed.notify_all();
@@ -165,10 +177,10 @@ bool compute_in_tree_order(const search_context& c, std::size_t first, std::size
     out.offsets.assign(n, 0);
     for (std::uint32_t i : space.queue) {
       find_neighbours(c, i, space);
-      if (out.keys.size() + space.keys.size() > c.unit_key_cap) return false;
-      out.offsets[i - first] = static_cast<std::uint32_t>(out.keys.size());
+      if (out.size() + space.keys.size() > c.unit_key_cap) return false;
+      out.offsets[i - first] = static_cast<std::uint32_t>(out.size());
       out.counts[i - first] = static_cast<std::uint32_t>(space.keys.size());
-      out.keys.insert(out.keys.end(), space.keys.begin(), space.keys.end());
+      out.append(space.keys);
     }
     return true;
   } catch (const std::bad_alloc&) {
@@ -185,14 +197,14 @@ void compute_streaming(const search_context& c, pipeline& p, slot& s, std::size_
       current.counts.reserve(chunk_points);
       failure = failure_grow;
       find_neighbours(c, static_cast<std::uint32_t>(i), space);
-      current.keys.insert(current.keys.end(), space.keys.begin(), space.keys.end());
+      current.append(space.keys);
       failure = failure_start;
       current.counts.push_back(static_cast<std::uint32_t>(space.keys.size()));
     } catch (const std::bad_alloc&) {
       current.failure = failure;
       break;
     }
-    if (current.counts.size() >= chunk_points || current.keys.size() >= chunk_keys) {
+    if (current.counts.size() >= chunk_points || current.size() >= chunk_keys) {
       hand_over(c, p, s, current);
       std::lock_guard<std::mutex> hold(p.lock);
       if (p.stop) return;
@@ -263,18 +275,17 @@ struct worker_pool {
 // Writes one chunk's groups; point is the 1-based index of its first grid point.
 void write_chunk(const chunk& c, std::int64_t& point, grid_points& points, std::int32_t ngp,
                  search_output& out) {
-  std::size_t key = 0;
+  std::size_t at = 0;
   for (std::size_t g = 0; g < c.counts.size(); ++g) {
     const std::uint32_t count = c.counts[g];
-    if (!c.offsets.empty()) key = c.offsets[g];
+    if (!c.offsets.empty()) at = c.offsets[g];
     ++out.record;
     write_record(*out.distances, out.record, static_cast<std::int32_t>(count));
     write_record(*out.indices, out.record, static_cast<std::int32_t>(count));
-    for (std::uint32_t k = 0; k < count; ++k, ++key) {
-      ++out.record;
-      write_record(*out.distances, out.record, key_distance(c.keys[key]));
-      write_record(*out.indices, out.record, static_cast<std::int32_t>(key_index(c.keys[key])));
-    }
+    write_paired_records(*out.distances, *out.indices, out.record + 1, c.distances.data() + at,
+                         c.indices.data() + at, count);
+    out.record += count;
+    at += count;
     finish_group(point, ngp);
     ++point;
   }
@@ -375,7 +386,7 @@ void fast_search(grid_points& points, std::int32_t ngp, float threshold, search_
         }
         next = std::move(s.chunks.front());
         s.chunks.pop_front();
-        s.queued_keys -= next.keys.size();
+        s.queued_keys -= next.size();
         p.changed.notify_all();
       }
       write_chunk(next, point, points, ngp, output);

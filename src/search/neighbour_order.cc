@@ -2,10 +2,9 @@
 //
 // Lists run from a few keys to every other grid point, so a comparison
 // sort would be the cost of the search. A bucket sort takes linear time:
-// the bucket is the distance's bit pattern shifted right, and non-negative
-// floats order like their bit patterns, so the buckets come in distance
-// order; only keys within one bucket need comparing (by the whole key,
-// which puts equal distances in index order).
+// the bucket is a monotone function of the distance, so the buckets come in
+// distance order, and only keys within one bucket need comparing (by the
+// whole key, which puts equal distances in index order).
 
 #include "search/neighbour_order.h"
 
@@ -15,6 +14,9 @@
 namespace {
 
 constexpr std::size_t bucket_from = 48;
+constexpr std::size_t radix_from = 4096;
+constexpr int radix_bits = 11;
+constexpr std::size_t radix_buckets = std::size_t{1} << radix_bits;
 
 void insertion_sort(std::uint64_t* begin, std::uint64_t* end) {
   for (std::uint64_t* at = begin + 1; at < end; ++at) {
@@ -28,26 +30,69 @@ void insertion_sort(std::uint64_t* begin, std::uint64_t* end) {
   }
 }
 
+// Least significant digit first, 11 bits at a time, over the distance
+// bits only; each pass is stable, so equal distances keep index order.
+void radix_sort_by_distance(std::vector<std::uint64_t>& keys, sort_space& space,
+                            std::uint32_t varying) {
+  const std::size_t n = keys.size();
+  space.keys.resize(n);
+  std::uint64_t* from = keys.data();
+  std::uint64_t* to = space.keys.data();
+  space.starts.resize(radix_buckets);
+  for (int shift = 0; shift < 32; shift += radix_bits) {
+    if (((varying >> shift) & (radix_buckets - 1)) == 0) continue;
+    std::uint32_t* start = space.starts.data();
+    std::fill(start, start + radix_buckets, 0u);
+    const int at = 32 + shift;
+    for (std::size_t m = 0; m < n; ++m) ++start[(from[m] >> at) & (radix_buckets - 1)];
+    std::uint32_t total = 0;
+    for (std::size_t b = 0; b < radix_buckets; ++b) {
+      const std::uint32_t count = start[b];
+      start[b] = total;
+      total += count;
+    }
+    for (std::size_t m = 0; m < n; ++m) to[start[(from[m] >> at) & (radix_buckets - 1)]++] = from[m];
+    std::swap(from, to);
+  }
+  if (from != keys.data()) std::copy(from, from + n, keys.data());
+}
+
 }  // namespace
 
-void sort_neighbour_keys(std::vector<std::uint64_t>& keys, sort_space& space) {
+void sort_neighbour_keys(std::vector<std::uint64_t>& keys, sort_space& space,
+                         bool in_index_order) {
   const std::size_t n = keys.size();
   if (n < bucket_from) {
     insertion_sort(keys.data(), keys.data() + n);
     return;
   }
-  std::uint32_t low = ~std::uint32_t{0}, high = 0;
-  for (std::uint64_t key : keys) {
-    const auto bits = static_cast<std::uint32_t>(key >> 32);
-    low = std::min(low, bits);
-    high = std::max(high, bits);
+  if (in_index_order && n >= radix_from) {
+    std::uint32_t all_or = 0, all_and = ~std::uint32_t{0};
+    for (std::uint64_t key : keys) {
+      all_or |= static_cast<std::uint32_t>(key >> 32);
+      all_and &= static_cast<std::uint32_t>(key >> 32);
+    }
+    radix_sort_by_distance(keys, space, all_or ^ all_and);
+    return;
   }
-  // About one bucket per key.
-  int shift = 0;
-  while (((high - low) >> shift) >= n) ++shift;
-  const std::size_t buckets = ((high - low) >> shift) + 1;
+  float largest = 0.0f;
+  for (std::uint64_t key : keys) largest = std::max(largest, key_distance(key));
+  if (!(largest > 0.0f)) {
+    std::sort(keys.begin(), keys.end());  // every distance 0: index order
+    return;
+  }
+  // Each step is a correctly rounded operation on non-negative floats,
+  // hence monotone, and so is the whole bucket function. Within a radius r
+  // a grid point has about r^4 neighbours (the stress states form a
+  // four-dimensional family), so (d / d_max)^4 fills the buckets evenly.
+  const std::size_t buckets = 2 * n;
+  const float scale = 1.0f / largest;
+  const auto last = static_cast<std::uint32_t>(buckets - 1);
+  const auto spread = static_cast<float>(buckets);
   auto bucket_of = [&](std::uint64_t key) {
-    return (static_cast<std::uint32_t>(key >> 32) - low) >> shift;
+    const float q = key_distance(key) * scale;
+    const float q2 = q * q;
+    return std::min(last, static_cast<std::uint32_t>(q2 * q2 * spread));
   };
   space.starts.assign(buckets + 1, 0);
   std::uint32_t* start = space.starts.data();

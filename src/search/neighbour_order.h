@@ -23,7 +23,10 @@ struct sort_space {
   std::vector<std::uint32_t> starts;
 };
 
-// Sorts keys ascending.
-void sort_neighbour_keys(std::vector<std::uint64_t>& keys, sort_space& space);
+// Sorts keys ascending. in_index_order says that the keys already come in
+// increasing index order, as brute force finds them: a stable sort by
+// distance alone then finishes the job.
+void sort_neighbour_keys(std::vector<std::uint64_t>& keys, sort_space& space,
+                         bool in_index_order = false);
 
 #endif  // ZEL_SEARCH_NEIGHBOUR_ORDER_H

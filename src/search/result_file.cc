@@ -165,6 +165,49 @@ void write_record_slowly(result_file& file, std::int64_t r, std::uint32_t bits) 
   file.next_record = r + 1;
 }
 
+namespace {
+
+// Room for whole records that extend the buffer from record r on.
+std::size_t room_from(const result_file& file, std::int64_t r) {
+  if (file.capacity == 0 || file.buffered == 0 || r != file.next_record) return 0;
+  return (file.capacity - file.buffered) / 4;
+}
+
+void append_values(result_file& file, const std::uint32_t* values, std::size_t n) {
+  char* at = file.buffer.get() + file.buffered;
+  for (std::size_t k = 0; k < n; ++k) encode(at + 4 * k, values[k]);
+  file.buffered += 4 * n;
+  file.next_record += static_cast<std::int64_t>(n);
+}
+
+}  // namespace
+
+void write_paired_records(result_file& first, result_file& second, std::int64_t r,
+                          const std::uint32_t* first_values, const std::uint32_t* second_values,
+                          std::size_t n) {
+  std::size_t done = 0;
+  while (done < n) {
+    // Both buffers take the same records, so that they fill, and are
+    // handed over, at the same record.
+    const std::int64_t at = r + static_cast<std::int64_t>(done);
+    std::size_t step = std::min({n - done, room_from(first, at), room_from(second, at)});
+    if (at > max_record_number) step = 0;
+    step = static_cast<std::size_t>(std::min<std::int64_t>(
+        static_cast<std::int64_t>(step), std::max<std::int64_t>(0, max_record_number - at + 1)));
+    if (step == 0) {
+      // A full or empty buffer, a gap, or the record limit: one record the
+      // ordinary way, which flushes, starts a buffer or ends the program.
+      write_record_bits(first, at, first_values[done]);
+      write_record_bits(second, at, second_values[done]);
+      ++done;
+      continue;
+    }
+    append_values(first, first_values + done, step);
+    append_values(second, second_values + done, step);
+    done += step;
+  }
+}
+
 void flush_result_files() {
   for (result_file* slot : open_files) {
     if (slot != nullptr) flush(*slot);

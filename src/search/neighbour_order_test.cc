@@ -1,0 +1,49 @@
+#include "search/neighbour_order.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+namespace {
+
+// Lists as the searches produce them: distances with many exact ties, or
+// all equal, in index order (brute force) or in no order (the tree).
+TEST(NeighbourOrder, SortsLikeAComparisonSort) {
+  std::mt19937 random(3);
+  static const struct {
+    std::size_t size;
+    int distinct_distances;  // 0: any float in [0, 2)
+  } cases[] = {{0, 0}, {1, 0}, {47, 0}, {48, 3}, {600, 0}, {600, 1}, {5000, 0}, {5000, 7},
+               {20000, 0}};
+  for (const auto& c : cases) {
+    for (bool in_index_order : {false, true}) {
+      SCOPED_TRACE(testing::Message() << c.size << " keys, " << c.distinct_distances
+                                      << " distances, index order " << in_index_order);
+      std::uniform_real_distribution<float> any(0.0f, 2.0f);
+      std::vector<float> choices;
+      for (int k = 0; k < c.distinct_distances; ++k) choices.push_back(any(random));
+      std::vector<std::uint64_t> keys;
+      for (std::size_t k = 0; k < c.size; ++k) {
+        float d = choices.empty() ? any(random) : choices[random() % choices.size()];
+        keys.push_back(neighbour_key(d, static_cast<std::uint32_t>(k + 1)));
+      }
+      if (!in_index_order) std::shuffle(keys.begin(), keys.end(), random);
+      std::vector<std::uint64_t> expected = keys;
+      std::sort(expected.begin(), expected.end());
+      sort_space space;
+      sort_neighbour_keys(keys, space, in_index_order);
+      EXPECT_TRUE(expected == keys);
+    }
+  }
+}
+
+TEST(NeighbourOrder, KeyOrdersByDistanceThenIndex) {
+  EXPECT_LT(neighbour_key(0.25f, 9), neighbour_key(0.375f, 3));
+  EXPECT_LT(neighbour_key(0.25f, 3), neighbour_key(0.25f, 7));
+  EXPECT_LT(neighbour_key(0.0f, 100), neighbour_key(1e-45f, 1));
+  EXPECT_EQ(0.375f, key_distance(neighbour_key(0.375f, 12)));
+  EXPECT_EQ(12u, key_index(neighbour_key(0.375f, 12)));
+}
+
+}  // namespace
