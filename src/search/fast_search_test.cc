@@ -152,3 +152,51 @@ TEST_F(FastSearch, SameBytesAndProgressOnALargerGrid) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string tail_of(const std::string& name, std::size_t bytes, std::uint64_t* size) {
+  *size = std::filesystem::file_size(name);
+  std::ifstream in(name, std::ios::binary);
+  in.seekg(static_cast<std::streamoff>(*size - bytes));
+  std::string tail(bytes, '\0');
+  in.read(tail.data(), static_cast<std::streamsize>(bytes));
+  return tail;
+}
+
+// The record limit ends both searches at the same record, with the same
+// records before it, although the fast one writes groups as runs.
+TEST_F(FastSearch, StopsAtTheRecordLimitLikeTheReference) {
+  const std::vector<grid_point> grid = random_states(4, 1);  // t = 2: three neighbours each
+  std::string tails[2];
+  for (int fast = 0; fast < 2; ++fast) {
+    grid_points points;
+    points.size = grid.size();
+    points.data = std::make_unique<grid_point[]>(grid.size());
+    std::copy(grid.begin(), grid.end(), points.data.get());
+    const std::string stem = dir_ + "/limit" + std::to_string(fast);
+    result_file d, i;
+    ASSERT_TRUE(open_result_file(stem + ".d", distance_channel, &d));
+    ASSERT_TRUE(open_result_file(stem + ".i", index_channel, &i));
+    // Grid point 2's count is the last record but one.
+    search_output out{&d, &i, max_record_number - 6};
+    int status = -1;
+    try {
+      if (fast) {
+        fast_search(points, 4, 2.0f, out, {search_method::brute_force, 2});
+      } else {
+        reference_search(points, 4, 2.0f, out);
+      }
+    } catch (const platform::fake_exit& e) {
+      status = e.status;
+    }
+    EXPECT_EQ(25, status);
+    std::uint64_t size_d = 0, size_i = 0;
+    tails[fast] = tail_of(stem + ".d", 24, &size_d) + tail_of(stem + ".i", 24, &size_i);
+    EXPECT_EQ(8589934588u, size_d);
+    EXPECT_EQ(8589934588u, size_i);
+  }
+  EXPECT_EQ(tails[0], tails[1]);
+}
+
+}  // namespace
