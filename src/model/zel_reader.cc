@@ -34,7 +34,14 @@ zel_failure close_and_fail(platform::file_handle file, const char* message,
 zel_failure read_zel_file(const std::string& name, std::int32_t* ngp, grid_points* points) {
   platform::file_handle file;
   if (platform::open_for_reading(name, &file).failed()) return zel_failure{true, not_found, 0};
-  text_source source = file_source(file);
+  // The read buffer is the reader's first storage: refused, it is reported
+  // like a refused point array, not left to end the process unexplained.
+  text_source source;
+  try {
+    source = file_source(file);
+  } catch (const std::bad_alloc&) {
+    return close_and_fail(file, no_memory, 0);
+  }
 
   // A null value leaves the count as the caller set it.
   if (read_integer_fields(source, ngp, 1) != read_status::ok) {
