@@ -1,1 +1,43 @@
-# Fuzzing harnesses.
+# Fuzzing harnesses: libFuzzer with AddressSanitizer and
+# UndefinedBehaviorSanitizer, built only with -DZEL_FUZZ=ON and clang.
+#
+# The harnesses need the code under test instrumented for coverage, so they
+# link their own copy of the program's library, built from zel_core's
+# sources with the fuzzing flags, together with the in-memory process
+# stand-in; zel_core itself and everything else stay as they are.
+#
+#   cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DZEL_FUZZ=ON -DBUILD_TESTING=OFF
+#   cmake --build build-fuzz --target zel_fuzz_harnesses
+#   build-fuzz/fuzz_free_format fuzz/corpus/free_format -max_total_time=600
+
+option(ZEL_FUZZ "Build the libFuzzer harnesses (clang only)" OFF)
+
+if(ZEL_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(WARNING "ZEL_FUZZ needs clang (libFuzzer); no fuzzing harnesses are built")
+  else()
+    set(zel_fuzz_flags
+        -fsanitize=fuzzer-no-link,address,undefined
+        -fno-sanitize-recover=all
+        -fno-omit-frame-pointer)
+    set(zel_fuzz_link_flags -fsanitize=fuzzer,address,undefined)
+
+    get_target_property(zel_fuzz_core_sources zel_core SOURCES)
+    add_library(zel_fuzz_core STATIC
+      ${zel_fuzz_core_sources}
+      src/platform/platform_fake_process.cc
+    )
+    target_include_directories(zel_fuzz_core PUBLIC src)
+    target_compile_options(zel_fuzz_core PRIVATE ${zel_fuzz_flags})
+    target_link_libraries(zel_fuzz_core PUBLIC Threads::Threads)
+
+    add_custom_target(zel_fuzz_harnesses)
+    foreach(harness free_format threshold_reply zel_reader)
+      add_executable(fuzz_${harness} fuzz/fuzz_${harness}.cc)
+      target_compile_options(fuzz_${harness} PRIVATE ${zel_fuzz_flags})
+      target_link_options(fuzz_${harness} PRIVATE ${zel_fuzz_link_flags})
+      target_link_libraries(fuzz_${harness} PRIVATE zel_fuzz_core)
+      add_dependencies(zel_fuzz_harnesses fuzz_${harness})
+    endforeach()
+  endif()
+endif()

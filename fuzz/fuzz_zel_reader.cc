@@ -1,0 +1,83 @@
+// Fuzzing the ZEL reader end to end: the input is the whole ZEL file, read
+// by name as the program reads it.
+//
+// Counts above a few thousand are passed over, so that the fuzzer spends
+// its time on the lines rather than on the allocator (the reader's handling
+// of huge counts is tested on its own). Checked on every input: the report
+// is one of the reader's three, with a line number that fits the count, and
+// a successful read holds exactly max(count, 0) grid points.
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "model/free_format.h"
+#include "model/text_source.h"
+#include "model/zel_reader.h"
+#include "platform/platform.h"
+
+namespace {
+
+constexpr std::int32_t max_fuzzed_count = 4096;
+
+[[noreturn]] void fault(const char* what, long value) {
+  std::fprintf(stderr, "%s: %ld\n", what, value);
+  std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const int fd = memfd_create("zel_fuzz_grid", MFD_CLOEXEC);
+  if (fd < 0) std::abort();
+  const char* bytes = reinterpret_cast<const char*>(data);
+  for (std::size_t left = size; left > 0;) {
+    const ssize_t n = write(fd, bytes, left);
+    if (n <= 0) std::abort();
+    bytes += n;
+    left -= static_cast<std::size_t>(n);
+  }
+
+  // The count as the reader will see it, starting from zero as NGP does.
+  std::int32_t count = 0;
+  {
+    if (lseek(fd, 0, SEEK_SET) != 0) std::abort();
+    text_source source = file_source(platform::file_handle{fd}, 4096);
+    (void)read_integer_fields(source, &count, 1);
+  }
+  if (count > max_fuzzed_count) {
+    close(fd);
+    return 0;
+  }
+
+  // Opened by name, through the descriptor's own entry.
+  const std::string name = "/proc/self/fd/" + std::to_string(fd);
+  std::int32_t ngp = 0;
+  grid_points points;
+  const zel_failure failure = read_zel_file(name, &ngp, &points);
+  close(fd);
+
+  if (ngp != count) fault("count read differently", ngp);
+  if (!failure.failed) {
+    if (points.size != static_cast<std::size_t>(ngp > 0 ? ngp : 0)) fault("points", ngp);
+    return 0;
+  }
+  if (std::strcmp(failure.message, "Invalid data at the line number") == 0) {
+    const std::int64_t last = 1 + static_cast<std::int64_t>(ngp > 0 ? ngp : 0);
+    if (failure.line_number < 1 || failure.line_number > last) {
+      fault("line number", failure.line_number);
+    }
+  } else if (std::strcmp(failure.message, "Memory allocation error") == 0 ||
+             std::strcmp(failure.message, "ZEL file not found") == 0) {
+    fault(failure.message, failure.line_number);  // neither can happen to a file in memory
+  } else {
+    fault(failure.message, 0);
+  }
+  return 0;
+}
