@@ -54,7 +54,11 @@ class Terminal {
     return true;
   }
 
+  // Types as a person does, a moment after the prompt appeared: keys sent
+  // before the line editor has put the terminal into its own mode would be
+  // taken by the terminal's line discipline instead.
   void type(const std::string& keys) {
+    usleep(200 * 1000);
     ssize_t ignored = write(master_, keys.data(), keys.size());
     (void)ignored;
   }

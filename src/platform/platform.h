@@ -32,9 +32,16 @@ struct file_handle {
 // ---- Process: standard streams, commands, signals, the end ----------------
 
 // Called once at program start: a closed standard output pipe must show up as
-// a failed write (not as a signal that kills the process), and an interrupt
-// must only set a flag that the search looks at between grid points.
+// a failed write, not as a signal that kills the process.
 void start_process();
+
+// From catch_interrupts to restore_interrupts, an interrupt (SIGINT) or a
+// termination request (SIGTERM) only sets a flag, which the search looks at
+// between grid points so that the result files end after a whole group.
+// Outside the search both end the program at once, as usual. A signal
+// caught stays pending after restore_interrupts.
+void catch_interrupts();
+void restore_interrupts();
 
 // Writes all of bytes to standard output (standard error) in one write where
 // the system allows it; retries after short writes and EINTR.
@@ -52,8 +59,7 @@ bool stdin_is_terminal();
 // its outcome is not reported.
 void run_command(const char* command_line);
 
-// Set once an interrupt (SIGINT) or termination request (SIGTERM) arrived.
-// Returns the signal number, or 0 when none did.
+// The signal caught since catch_interrupts, or 0 when none was.
 int pending_interrupt();
 
 // Ends the process with the default action of signal_number (so that the

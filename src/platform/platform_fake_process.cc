@@ -17,6 +17,10 @@ void reset_fake() { fake() = fake_process{}; }
 
 void start_process() {}
 
+void catch_interrupts() {}
+
+void restore_interrupts() {}
+
 os_error write_stdout(std::string_view bytes) {
   fake_process& f = fake();
   if (f.stdout_write_count++ == f.fail_stdout_write) return os_error{EPIPE};

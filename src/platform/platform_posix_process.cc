@@ -44,13 +44,20 @@ void start_process() {
   // A write to a closed pipe must fail with EPIPE so that the program can
   // report it, rather than be killed before it can say anything.
   signal(SIGPIPE, SIG_IGN);
+}
+
+void catch_interrupts() {
   struct sigaction action = {};
   action.sa_handler = note_interrupt;
   sigemptyset(&action.sa_mask);
-  // No SA_RESTART: a read at a prompt must return, so that the program ends.
-  action.sa_flags = 0;
+  action.sa_flags = SA_RESTART;
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
+}
+
+void restore_interrupts() {
+  signal(SIGINT, SIG_DFL);
+  signal(SIGTERM, SIG_DFL);
 }
 
 os_error write_stdout(std::string_view bytes) { return write_all(STDOUT_FILENO, bytes); }
@@ -64,11 +71,7 @@ os_error read_stdin(char* buffer, std::size_t capacity, std::size_t* got) {
       *got = static_cast<std::size_t>(n);
       return {};
     }
-    if (errno == EINTR) {
-      // An interrupt at a prompt ends the program as the signal would have.
-      if (interrupt_signal != 0) end_by_signal(interrupt_signal);
-      continue;
-    }
+    if (errno == EINTR) continue;
     *got = 0;
     return os_error{errno};
   }

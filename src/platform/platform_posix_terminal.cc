@@ -102,7 +102,6 @@ bool edit_terminal_line(std::string_view prompt, std::string_view initial, std::
   if (!start.empty()) el_push(e, start.c_str());
   int count = 0;
   const char* text = el_gets(e, &count);
-  if (int signal_number = pending_interrupt()) end_by_signal(signal_number);
   if (text == nullptr || count <= 0) {
     write_stderr("\n");
     return false;

@@ -8,6 +8,7 @@
 #include "console/console_output.h"
 #include "console/program_end.h"
 #include "model/zel_reader.h"
+#include "platform/platform.h"
 #include "run/error_stop.h"
 #include "run/file_selection.h"
 #include "search/fast_search.h"
@@ -98,10 +99,20 @@ void run_sequence(const run_settings& settings) {
   set_overprint();
 
   search_output output{&distances, &indices, 2};
+  // An interrupt during the search waits for the end of a grid point's
+  // group, so that nothing computed is lost.
+  platform::catch_interrupts();
   if (settings.reference_search) {
     reference_search(points, ngp, threshold, output);
   } else {
     fast_search(points, ngp, threshold, output);
+  }
+  platform::restore_interrupts();
+  if (const int signal_number = platform::pending_interrupt(); signal_number != 0) {
+    // Caught after the last group was checked: the search is complete.
+    close_open_result_files();
+    end_open_line();
+    platform::end_by_signal(signal_number);
   }
 
   close_result_file(distances);
