@@ -210,6 +210,19 @@ TEST_F(InspectCommands, SeekFindsEveryGroupAcrossBlocks) {
     EXPECT_EQ(groups[static_cast<std::size_t>(target - 1)], group);
     close_pair(pair);
   }
+
+  // With the usual blocks the whole walk costs one read of each file.
+  result_pair pair;
+  pair_finding f;
+  ASSERT_TRUE(open_pair(distance_name(), index_name(), &pair, &f));
+  group_walk walk(pair);
+  ASSERT_TRUE(walk.seek_group(5));
+  std::int32_t j = 0;
+  std::uint32_t d = 0;
+  while (walk.next_neighbour(&j, &d)) {
+  }
+  EXPECT_EQ(2, walk.reads());
+  close_pair(pair);
 }
 
 TEST_F(InspectCommands, StatsShowsCountsAndDistances) {
