@@ -116,7 +116,8 @@ pair_finding locate_asymmetry(result_pair& pair, std::int32_t limit, std::int32_
   for (std::int32_t first = 1; first <= limit; first += window_points) {
     const std::int32_t last = static_cast<std::int32_t>(
         std::min<std::int64_t>(limit, std::int64_t{first} + window_points - 1));
-    window.assign(static_cast<std::size_t>(last - first + 1), symmetry_tally{});
+    window.assign(static_cast<std::size_t>(last) - static_cast<std::size_t>(first) + 1,
+                  symmetry_tally{});
     group_walk walk(pair);
     if (first > 1 && !walk.seek_group(first)) return walk.end();
     if (first == 1 && !walk.next_group()) return walk.end();
