@@ -250,3 +250,9 @@ std::string_view trim_trailing_blanks(std::string_view text) {
   std::size_t last = text.find_last_not_of(' ');
   return last == std::string_view::npos ? std::string_view() : text.substr(0, last + 1);
 }
+
+std::string_view trim_blanks(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  return first == std::string_view::npos ? std::string_view()
+                                         : trim_trailing_blanks(text.substr(first));
+}

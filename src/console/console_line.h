@@ -68,4 +68,7 @@ void format_into_buffer(std::span<char> buffer, std::span<const piece> pieces);
 // text without its trailing blanks.
 std::string_view trim_trailing_blanks(std::string_view text);
 
+// text without its leading and trailing blanks.
+std::string_view trim_blanks(std::string_view text);
+
 #endif  // ZEL_CONSOLE_CONSOLE_LINE_H

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "console/console_line.h"
 #include "platform/platform.h"
 
 namespace {
@@ -19,12 +20,6 @@ std::string_view trim_right(std::string_view text, std::string_view drop) {
 }
 
 }  // namespace
-
-std::string_view trim_blanks(std::string_view text) {
-  std::size_t begin = text.find_first_not_of(' ');
-  if (begin == std::string_view::npos) return {};
-  return trim_right(text.substr(begin), " ");
-}
 
 std::string absolute_path(std::string_view directory, std::string_view name) {
   std::string joined;

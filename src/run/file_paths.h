@@ -35,7 +35,4 @@ name_parts split_file_name(std::string_view path);
 // followed by the extension part without trailing blanks.
 std::string display_name(const name_parts& parts);
 
-// text without leading and trailing blanks.
-std::string_view trim_blanks(std::string_view text);
-
 #endif  // ZEL_RUN_FILE_PATHS_H

@@ -2,6 +2,7 @@
 
 #include "run/file_selection.h"
 
+#include "console/console_line.h"
 #include "console/console_output.h"
 #include "console/program_end.h"
 #include "run/file_dialog.h"

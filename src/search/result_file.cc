@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <new>
 
+#include "console/console_line.h"
 #include "console/program_end.h"
 
 namespace {
@@ -35,13 +36,6 @@ void unregister_file(const result_file* file) {
   for (result_file*& slot : open_files) {
     if (slot == file) slot = nullptr;
   }
-}
-
-std::string_view trim_blanks(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  const std::size_t last = text.find_last_not_of(' ');
-  return text.substr(first, last - first + 1);
 }
 
 // Takes the file out of the list and marks it closed before the system is
