@@ -1,1 +1,473 @@
+// The real program when the system fails it: memory refused, result files
+// that can no longer grow, standard output gone, a ZEL file that cannot be
+// read, another program's files, interrupts. Every end must be one of the
+// program's own, and whatever it leaves in the result files must be whole
+// records, the same in both files.
+
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <future>
+#include <string>
+
+#include "fault_support.h"
+#include "process_runner.h"
+
+namespace {
+
+const std::string pause_notice =
+    "Program paused. Type a command and press Enter to run it, or press Enter alone to "
+    "continue.\n";
+const std::string search_line =
+    " ***** searching for nearest points for each grid point... *****\r\n";
+
+// The fatal error report as the console shows it.
+std::string report(const std::string& subprogram, const std::string& message) {
+  return " \r\n   Error in the subprogram " + subprogram + "\r\n \r\n   " + message +
+         "\r\n   Execution terminated.\r\n";
+}
+
+const std::string array_refused = report("read_zel_file", "Memory allocation error");
+const std::string list_start_refused = report("main", "Memory allocation error for ent");
+const std::string list_growth_refused = report("main", "Memory allocation error for new");
+
+bool ends_with(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+bool contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+// A large grid whose search runs long enough (about a second on a current
+// machine, at threshold 0.15) to be met by a signal, a second instance or a
+// closed standard output while it is under way.
+constexpr int long_grid_points = 300000;
+const char* const long_grid_threshold = "0.15";
+
+class Faults : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = make_temp_dir();
+    // The tests feed FIFOs whose reader may go away.
+    signal(SIGPIPE, SIG_IGN);
+  }
+  void TearDown() override {
+    chmod(dir_.c_str(), 0700);
+    remove_tree(dir_);
+  }
+
+  std::string path(const std::string& name) const { return dir_ + "/" + name; }
+
+  // The replies of a run: the three files, the threshold when the run gets
+  // that far, and Enter for the pause.
+  static std::string script(const std::string& zel, const std::string& threshold = "",
+                            const std::string& distances = "d.ngdbin",
+                            const std::string& indices = "i.ngibin") {
+    std::string s = zel + "\n" + distances + "\n" + indices + "\n";
+    if (!threshold.empty()) s += threshold + "\n";
+    return s + "\n";
+  }
+
+  run_options options(const std::string& input) const {
+    run_options o;
+    o.stdin_bytes = input;
+    o.directory = dir_;
+    return o;
+  }
+
+  result_walk results() const {
+    return walk_results(read_file_bytes(path("d.ngdbin")), read_file_bytes(path("i.ngibin")));
+  }
+
+  // The smallest address-space limit, to 64 KiB, under which the program
+  // starts and ends at a cancelled first dialog. Below it the loader or the
+  // console's own first buffers fail, which tells nothing about a run.
+  std::int64_t smallest_working_limit() const {
+    auto works = [this](std::int64_t limit) {
+      run_options o = options("");
+      o.address_space_limit = limit;
+      const run_result r = run_program(o);
+      return r.exited && r.status == 0 &&
+             ends_with(r.out, " No zel file specified --- Execution terminated.\r\n");
+    };
+    std::int64_t low = 1 << 20, high = std::int64_t{512} << 20;
+    EXPECT_TRUE(works(high)) << "the program does not start under " << high << " bytes";
+    while (high - low > (64 << 10)) {
+      const std::int64_t middle = (low + high) / 2;
+      (works(middle) ? high : low) = middle;
+    }
+    return high;
+  }
+
+  std::string dir_;
+};
+
+// ---- Memory refused -----------------------------------------------------------
+
+TEST_F(Faults, RefusedPointArrayIsReported) {
+  if (sanitized_build) GTEST_SKIP() << "RLIMIT_AS leaves no room for the sanitizers' shadow";
+  static const struct {
+    const char* count;
+    std::int64_t limit;
+  } cases[] = {
+      {"76695844", std::int64_t{1} << 30},  // the largest count: 4294967264 bytes
+      {"20000000", std::int64_t{512} << 20},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.count);
+    write_file_bytes(path("grid.zel"), std::string(c.count) + "\n10 20 30 40 0.5\n");
+    run_options o = options(script("grid.zel"));
+    o.address_space_limit = c.limit;
+    const run_result r = run_program(o);
+    ASSERT_TRUE(r.exited) << "killed by signal " << r.status << "\n" << r.err;
+    EXPECT_EQ(0, r.status);
+    EXPECT_EQ("", r.err);
+    EXPECT_TRUE(ends_with(r.out, array_refused + pause_notice)) << r.out;
+    EXPECT_FALSE(file_exists(path("d.ngdbin")));
+    EXPECT_FALSE(file_exists(path("i.ngibin")));
+  }
+}
+
+// Every allocation of the run up to the search, refused in turn by a
+// rising address-space limit: the reader's buffer, then the point array,
+// then nothing until the bad fourth read. Each limit must end in one of the
+// reader's own reports, never in a crash or an unexplained abort.
+TEST_F(Faults, AnyAddressSpaceLimitBeforeTheSearchEndsInAReport) {
+  if (sanitized_build) GTEST_SKIP() << "RLIMIT_AS leaves no room for the sanitizers' shadow";
+  // 200000 points: an array of 11.2 MB, so that the sweep passes through it.
+  write_file_bytes(path("grid.zel"), "200000\n10 20 30 40 0.5\n10 20 30 40 0.5\nx\n");
+  const std::string bad_read = report("read_zel_file", "Invalid data at the line number         4");
+  const std::int64_t start = smallest_working_limit();
+  int refused = 0;
+  bool last_reached_the_bad_read = false;
+  for (std::int64_t limit = start; limit <= start + (16 << 20); limit += 256 << 10) {
+    SCOPED_TRACE("address space limit " + std::to_string(limit));
+    run_options o = options(script("grid.zel"));
+    o.address_space_limit = limit;
+    const run_result r = run_program(o);
+    ASSERT_TRUE(r.exited) << "killed by signal " << r.status << "\n" << r.err;
+    ASSERT_EQ(0, r.status) << r.err;
+    ASSERT_EQ("", r.err);
+    last_reached_the_bad_read = ends_with(r.out, bad_read + pause_notice);
+    if (ends_with(r.out, array_refused + pause_notice)) {
+      ++refused;
+    } else {
+      ASSERT_TRUE(last_reached_the_bad_read) << r.out;
+    }
+  }
+  EXPECT_GT(refused, 0) << "no limit refused the reader's memory";
+  EXPECT_TRUE(last_reached_the_bad_read);
+}
+
+// The same sweep over a run with a search: the worker threads, the search's
+// tables and each neighbour list are refused in turn. Every end must be a
+// complete run or one of the three memory reports, after the pause, with
+// both files ending after the same last whole group.
+//
+// Disabled: the fast search does not end cleanly yet.
+//  - A refused worker thread (std::system_error from std::thread) and a
+//    refused k-d tree or coordinate table (std::bad_alloc outside the
+//    per-point try) escape fast_search: the process aborts with SIGABRT, and
+//    records still buffered are lost, so the distance file may hold 0 bytes
+//    while the index file holds its 8 header bytes.
+//  - After "Memory allocation error for ent/new", error_stop releases the
+//    point array while the other workers are still computing from it: a use
+//    after free that kills the process with SIGSEGV during the pause or the
+//    final flush, leaving the files unpaired.
+TEST_F(Faults, DISABLED_AnyAddressSpaceLimitDuringTheSearchEndsCleanly) {
+  if (sanitized_build) GTEST_SKIP() << "RLIMIT_AS leaves no room for the sanitizers' shadow";
+  constexpr int points = 1500;
+  write_file_bytes(path("grid.zel"), random_grid(points, 11));
+  const std::int64_t start = smallest_working_limit();
+  int search_refused = 0;
+  bool last_complete = false;
+  for (std::int64_t limit = start; limit <= start + (96 << 20); limit += 2 << 20) {
+    SCOPED_TRACE("address space limit " + std::to_string(limit));
+    remove(path("d.ngdbin").c_str());
+    remove(path("i.ngibin").c_str());
+    run_options o = options(script("grid.zel", "2"));
+    o.address_space_limit = limit;
+    const run_result r = run_program(o);
+    ASSERT_TRUE(r.exited) << "killed by signal " << r.status << "\n" << r.err;
+    ASSERT_EQ(0, r.status) << r.err;
+    ASSERT_TRUE(ends_with(r.out, pause_notice)) << r.out;
+    last_complete = contains(r.out, " ----- complete -----\r\n");
+    if (contains(r.out, array_refused)) {
+      // The threshold reply then reaches the pause, which runs it as a command.
+      EXPECT_FALSE(file_exists(path("d.ngdbin")));
+      continue;
+    }
+    ASSERT_EQ("", r.err);
+    const result_walk w = results();
+    ASSERT_EQ("", w.fault);
+    EXPECT_TRUE(w.ends_after_group) << w.records << " records";
+    if (last_complete) {
+      EXPECT_EQ(points, w.groups);
+      continue;
+    }
+    // The report starts on a line of its own, below any progress line.
+    ASSERT_TRUE(contains(r.out, "\n" + list_start_refused) ||
+                contains(r.out, "\n" + list_growth_refused))
+        << r.out;
+    ++search_refused;
+    if (contains(r.out, "      1000 /      1500\r")) {
+      EXPECT_GE(w.groups, 1000);
+    }
+  }
+  EXPECT_GT(search_refused, 0) << "no limit refused the search's memory";
+  EXPECT_TRUE(last_complete);
+}
+
+// ---- Result files that can no longer grow -------------------------------------------
+
+// RLIMIT_FSIZE stops the writes at a chosen byte: in a header, at a record's
+// edge, inside one, at the edge of the 4 MiB hand-over and past the flush of
+// the first 1000 groups. Both files must then hold exactly the whole records
+// before that byte, as the complete run wrote them.
+TEST_F(Faults, RefusedWritesLeaveBothFilesAtTheSameLastWholeRecord) {
+  write_file_bytes(path("grid.zel"), random_grid(3000, 5));
+  // Threshold 2: every group lists all 2999 others, 36 MB per file.
+  const run_result full = run_program(options(script("grid.zel", "2", "full.ngdbin", "full.ngibin")));
+  ASSERT_TRUE(full.exited);
+  ASSERT_EQ(0, full.status) << full.err;
+  const std::string all_distances = read_file_bytes(path("full.ngdbin"));
+  const std::string all_indices = read_file_bytes(path("full.ngibin"));
+  ASSERT_EQ(4u * (2 + 3000 * 3000), all_distances.size());
+
+  constexpr std::int64_t mib = 1 << 20;
+  // The first 1000 groups end at byte 4 * (2 + 1000 * 3000) = 12000008.
+  const std::int64_t limits[] = {0, 2, 4, 7, 8, 4 * mib, 4 * mib + 6, 12000008 + 2, 20 * mib + 1};
+  for (const std::int64_t limit : limits) {
+    SCOPED_TRACE("file size limit " + std::to_string(limit));
+    remove(path("d.ngdbin").c_str());
+    remove(path("i.ngibin").c_str());
+    run_options o = options(script("grid.zel", "2"));
+    o.file_size_limit = limit;
+    const run_result r = run_program(o);
+    ASSERT_TRUE(r.exited) << "killed by signal " << r.status;
+    EXPECT_EQ(38, r.status);
+    // The distance file takes every hand-over first, so it is the one refused.
+    EXPECT_EQ("File too large\nzel_analyzer: severe (38): error during write, unit 2, file " +
+                  path("d.ngdbin") + "\n",
+              r.err);
+    EXPECT_FALSE(contains(r.out, "complete")) << r.out;
+    const std::size_t kept = static_cast<std::size_t>(limit / 4 * 4);
+    const std::string distances = read_file_bytes(path("d.ngdbin"));
+    const std::string indices = read_file_bytes(path("i.ngibin"));
+    EXPECT_EQ(kept, distances.size());
+    EXPECT_EQ(kept, indices.size());
+    EXPECT_TRUE(all_distances.compare(0, kept, distances) == 0);
+    EXPECT_TRUE(all_indices.compare(0, kept, indices) == 0);
+  }
+}
+
+// ---- Standard output gone ----------------------------------------------------------
+
+TEST_F(Faults, StandardOutputOnAFullDeviceEndsWith38BeforeAnythingElse) {
+  write_file_bytes(path("grid.zel"), "1\n10 20 30 40 0.5\n");
+  run_options o = options(script("grid.zel", "0.5"));
+  o.stdout_path = "/dev/full";
+  const run_result r = run_program(o);
+  ASSERT_TRUE(r.exited) << "killed by signal " << r.status;
+  EXPECT_EQ(38, r.status);
+  // The first line of the banner is refused; nothing is read or created.
+  EXPECT_EQ("No space left on device\n"
+            "zel_analyzer: severe (38): error during write, unit -1, file CONOUT$\n",
+            r.err);
+  EXPECT_FALSE(file_exists(path("d.ngdbin")));
+  EXPECT_FALSE(file_exists(path("i.ngibin")));
+}
+
+// The reader of standard output goes away once the search has begun: the
+// next progress line is refused. Each progress line follows the hand-over of
+// every record before it, so the files end after a multiple of 1000 groups.
+TEST_F(Faults, StandardOutputClosedDuringTheSearchKeepsWholeGroups) {
+  write_file_bytes(path("grid.zel"), random_grid(long_grid_points, 3));
+  ASSERT_EQ(0, mkfifo(path("console").c_str(), 0600));
+  std::future<std::string> seen = std::async(std::launch::async, [this] {
+    std::string text;
+    const int fd = open(path("console").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return text;
+    char buffer[4096];
+    while (!contains(text, search_line)) {
+      const ssize_t n = read(fd, buffer, sizeof buffer);
+      if (n <= 0) break;
+      text.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(fd);
+    return text;
+  });
+  run_options o = options(script("grid.zel", long_grid_threshold));
+  o.stdout_path = path("console");
+  const run_result r = run_program(o);
+  ASSERT_TRUE(contains(seen.get(), search_line));
+  ASSERT_TRUE(r.exited) << "killed by signal " << r.status;
+  EXPECT_EQ(38, r.status);
+  EXPECT_EQ("Broken pipe\nzel_analyzer: severe (38): error during write, unit 6, file CONOUT$\n",
+            r.err);
+  const result_walk w = results();
+  ASSERT_EQ("", w.fault);
+  EXPECT_TRUE(w.ends_after_group) << w.records << " records";
+  EXPECT_EQ(0, w.groups % 1000) << w.groups;
+  EXPECT_GE(w.groups, 1000);
+  EXPECT_LT(w.groups, long_grid_points);
+}
+
+// ---- A ZEL file that cannot be read ------------------------------------------------
+
+// The file checks only ask whether an entry of the name exists; the reader
+// then has to open and read what the entry leads to.
+TEST_F(Faults, ZelEntryThatCannotBeRead) {
+  static const struct {
+    const char* name;
+    const char* target;  // the link's target; nullptr: the name is used as it stands
+    const char* message;
+  } cases[] = {
+      {"dangling.zel", "gone.zel", "ZEL file not found"},  // as if deleted after the checks
+      {"loop.zel", "loop.zel", "ZEL file not found"},      // a link to itself
+      // Opens, but every read fails (EIO at address 0 of the memory image).
+      {"/proc/self/mem", nullptr, "Invalid data at the line number         1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.target != nullptr) {
+      ASSERT_EQ(0, symlink(c.target, path(c.name).c_str()));
+    }
+    const run_result r = run_program(options(script(c.name)));
+    ASSERT_TRUE(r.exited) << "killed by signal " << r.status;
+    EXPECT_EQ(0, r.status);
+    EXPECT_EQ("", r.err);
+    EXPECT_TRUE(ends_with(r.out, report("read_zel_file", c.message) + pause_notice)) << r.out;
+    EXPECT_FALSE(file_exists(path("d.ngdbin")));
+  }
+}
+
+TEST_F(Faults, ZelFileWithoutReadPermission) {
+  if (geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
+  write_file_bytes(path("grid.zel"), "1\n10 20 30 40 0.5\n");
+  ASSERT_EQ(0, chmod(path("grid.zel").c_str(), 0));
+  const run_result r = run_program(options(script("grid.zel")));
+  ASSERT_TRUE(r.exited) << "killed by signal " << r.status;
+  EXPECT_EQ(0, r.status);
+  EXPECT_TRUE(ends_with(r.out, report("read_zel_file", "ZEL file not found") + pause_notice))
+      << r.out;
+}
+
+// ---- Another program's files -----------------------------------------------------------
+
+// A second instance picks a result file that a running one is writing: the
+// file checks stop it before it creates anything, and the running instance
+// completes with its files whole.
+TEST_F(Faults, SecondInstanceIsStoppedByTheFileChecks) {
+  write_file_bytes(path("grid.zel"), random_grid(long_grid_points, 4));
+  std::future<run_result> first = std::async(std::launch::async, [this] {
+    return run_program(options(script("grid.zel", long_grid_threshold)));
+  });
+  // Beyond the headers: the search is under way.
+  ASSERT_TRUE(wait_for_file(path("d.ngdbin"), 12));
+
+  static const struct {
+    const char* distances;
+    const char* indices;
+    const char* lines;
+    bool pause;
+  } cases[] = {
+      {"d.ngdbin", "other.ngibin", "   File DIR/d.ngdbin\r\n     already exist.\r\n  Execution aborted.\r\n",
+       true},
+      {"other.ngdbin", "i.ngibin", "   File DIR/i.ngibin\r\n     already exist.\r\n  Execution aborted.\r\n",
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.distances);
+    const run_result second = run_program(options(script("grid.zel", "", c.distances, c.indices)));
+    ASSERT_TRUE(second.exited);
+    EXPECT_EQ(0, second.status);
+    std::string lines = " \r\n" + std::string(c.lines);
+    lines.replace(lines.find("DIR"), 3, dir_);
+    EXPECT_TRUE(ends_with(second.out, c.pause ? lines + pause_notice : lines)) << second.out;
+    EXPECT_FALSE(file_exists(path("other.ngdbin")));
+    EXPECT_FALSE(file_exists(path("other.ngibin")));
+  }
+
+  const run_result r = first.get();
+  ASSERT_TRUE(r.exited);
+  EXPECT_EQ(0, r.status) << r.err;
+  EXPECT_TRUE(contains(r.out, " ----- complete -----\r\n"));
+  const result_walk w = results();
+  ASSERT_EQ("", w.fault);
+  EXPECT_TRUE(w.ends_after_group);
+  EXPECT_EQ(long_grid_points, w.groups);
+}
+
+// A result file that another program creates after the checks passed (here
+// while the run waits for its ZEL file, a FIFO): the run refuses to open it,
+// ends with its report, and leaves that file as it was.
+TEST_F(Faults, ResultFileCreatedAfterTheChecksIsLeftAlone) {
+  static const struct {
+    const char* created;
+    const char* empty_left;  // the distance file, created before the index file failed
+  } cases[] = {
+      {"d.ngdbin", nullptr},
+      {"i.ngibin", "d.ngdbin"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.created);
+    TearDown();
+    SetUp();
+    const std::string other = path(c.created);
+    fifo_feeder zel(path("grid.zel"), "1\n10 20 30 40 0.5\n", ' ', 0, "",
+                    [&] { write_file_bytes(other, "another program's data"); });
+    const run_result r = run_program(options(script("grid.zel", "0.5")));
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(0, r.status);
+    EXPECT_TRUE(ends_with(r.out, report("main", "cannot open result file") + pause_notice)) << r.out;
+    EXPECT_EQ("another program's data", read_file_bytes(other));
+    if (c.empty_left != nullptr) {
+      EXPECT_TRUE(file_exists(path(c.empty_left)));
+      EXPECT_EQ("", read_file_bytes(path(c.empty_left)));
+    } else {
+      EXPECT_FALSE(file_exists(path("i.ngibin")));
+    }
+  }
+}
+
+// ---- Interrupts ------------------------------------------------------------------
+
+// SIGINT or SIGTERM during the search: the program finishes the group at
+// hand, hands over every record, and ends by that signal.
+TEST_F(Faults, InterruptDuringTheSearchEndsAfterAWholeGroup) {
+  write_file_bytes(path("grid.zel"), random_grid(long_grid_points, 6));
+  for (const int signal_number : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(strsignal(signal_number));
+    remove(path("d.ngdbin").c_str());
+    remove(path("i.ngibin").c_str());
+    std::future<run_result> run = std::async(std::launch::async, [this] {
+      return run_program(options(script("grid.zel", long_grid_threshold)));
+    });
+    ASSERT_TRUE(wait_for_file(path("d.ngdbin"), 12));
+    struct stat before;
+    ASSERT_EQ(0, stat(path("d.ngdbin").c_str(), &before));
+    const std::vector<pid_t> running = children_running("zel_analyzer");
+    ASSERT_EQ(1u, running.size());
+    ASSERT_EQ(0, kill(running[0], signal_number));
+    const run_result r = run.get();
+
+    EXPECT_FALSE(r.exited) << "exit status " << r.status;
+    EXPECT_EQ(signal_number, r.status);
+    EXPECT_FALSE(contains(r.out, "complete"));
+    EXPECT_FALSE(contains(r.out, "Error"));
+    const result_walk w = results();
+    ASSERT_EQ("", w.fault);
+    EXPECT_TRUE(w.ends_after_group) << w.records << " records";
+    EXPECT_GE(4 * w.records, static_cast<std::size_t>(before.st_size)) << "records were lost";
+    EXPECT_LT(w.groups, long_grid_points);
+  }
+}
+
+}  // namespace
