@@ -165,21 +165,20 @@ TEST_F(Faults, AnyAddressSpaceLimitBeforeTheSearchEndsInAReport) {
   EXPECT_TRUE(last_reached_the_bad_read);
 }
 
-// The same sweep over a run with a search: the worker threads, the search's
-// tables and each neighbour list are refused in turn. Every end must be a
-// complete run or one of the three memory reports, after the pause, with
-// both files ending after the same last whole group.
+// The same sweep over a run with a search, in steps of 1 MiB: the worker
+// threads, the search's tables and the neighbour lists are refused in turn.
+// Every end must be a complete run or one of the three memory reports,
+// after the pause, with both files ending after the same last whole group.
 //
 // Disabled: the fast search does not end cleanly yet.
-//  - A refused worker thread (std::system_error from std::thread) and a
-//    refused k-d tree or coordinate table (std::bad_alloc outside the
-//    per-point try) escape fast_search: the process aborts with SIGABRT, and
-//    records still buffered are lost, so the distance file may hold 0 bytes
-//    while the index file holds its 8 header bytes.
-//  - After "Memory allocation error for ent/new", error_stop releases the
-//    point array while the other workers are still computing from it: a use
-//    after free that kills the process with SIGSEGV during the pause or the
-//    final flush, leaving the files unpaired.
+//  - std::bad_alloc thrown outside the per-grid-point try (the k-d tree,
+//    the sampled density, the tree positions and coordinate blocks, the
+//    slot and thread vectors; in a worker, the chunk lists of hand_over and
+//    give_back) reaches std::terminate: SIGABRT, and the records still
+//    buffered are lost.
+//  - After "Memory allocation error for ent" or "for new", error_stop
+//    releases the point array while the other workers still compute from
+//    it: SIGSEGV during the report or the pause, the files unpaired.
 TEST_F(Faults, DISABLED_AnyAddressSpaceLimitDuringTheSearchEndsCleanly) {
   if (sanitized_build) GTEST_SKIP() << "RLIMIT_AS leaves no room for the sanitizers' shadow";
   constexpr int points = 1500;
@@ -187,7 +186,7 @@ TEST_F(Faults, DISABLED_AnyAddressSpaceLimitDuringTheSearchEndsCleanly) {
   const std::int64_t start = smallest_working_limit();
   int search_refused = 0;
   bool last_complete = false;
-  for (std::int64_t limit = start; limit <= start + (96 << 20); limit += 2 << 20) {
+  for (std::int64_t limit = start; limit <= start + (96 << 20); limit += 1 << 20) {
     SCOPED_TRACE("address space limit " + std::to_string(limit));
     remove(path("d.ngdbin").c_str());
     remove(path("i.ngibin").c_str());
