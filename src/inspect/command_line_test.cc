@@ -27,6 +27,7 @@ class CommandLine : public InspectFiles {
     std::vector<std::string> argv_text = {ZEL_INSPECT_PATH};
     argv_text.insert(argv_text.end(), args.begin(), args.end());
     std::vector<char*> argv;
+    argv.reserve(argv_text.size() + 1);
     for (std::string& a : argv_text) argv.push_back(a.data());
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;

@@ -28,7 +28,7 @@ class ZelReader : public testing::Test {
   }
 
   std::string write_file(const std::string& name, const std::string& content) {
-    const std::string path = directory_ + "/" + name;
+    std::string path = directory_ + "/" + name;
     std::ofstream(path, std::ios::binary) << content;
     return path;
   }
@@ -151,7 +151,8 @@ TEST_F(ZelReader, NullValueRepeatsTheAngleAsWritten) {
     const grid_point got = points_.data[ngp_ - 1];
     ASSERT_FALSE(read(c.written_out).failed);
     const grid_point want = points_.data[ngp_ - 1];
-    EXPECT_EQ(0, std::memcmp(&want, &got, sizeof(grid_point)));
+    // Bit patterns, not values: -0 and 0 must not pass for each other.
+    EXPECT_EQ(0, std::memcmp(&want, &got, sizeof(grid_point)));  // NOLINT(bugprone-suspicious-memory-comparison)
   }
 }
 

@@ -22,6 +22,7 @@ TEST(NeighbourOrder, SortsLikeAComparisonSort) {
                                       << " distances, index order " << in_index_order);
       std::uniform_real_distribution<float> any(0.0f, 2.0f);
       std::vector<float> choices;
+      choices.reserve(static_cast<std::size_t>(c.distinct_distances));
       for (int k = 0; k < c.distinct_distances; ++k) choices.push_back(any(random));
       std::vector<std::uint64_t> keys;
       for (std::size_t k = 0; k < c.size; ++k) {
