@@ -112,6 +112,9 @@ struct slot {
   std::deque<chunk> chunks;
   std::size_t queued_keys = 0;
   bool complete = false;
+  // Set when the worker ran out of memory outside a grid point's list: the
+  // grid point after the chunks handed over could not be listed.
+  const char* failure = nullptr;
 };
 
 struct pipeline {
@@ -145,14 +148,19 @@ void give_back(pipeline& p, chunk&& c) {
   c.indices.clear();
   c.failure = nullptr;
   std::lock_guard<std::mutex> hold(p.lock);
-  if (p.spare.size() < p.most_spare) p.spare.push_back(std::move(c));
+  if (p.spare.size() >= p.most_spare) return;
+  try {
+    p.spare.push_back(std::move(c));
+  } catch (const std::bad_alloc&) {
+    // Not kept: the next unit asks for fresh memory instead.
+  }
 }
 
 void hand_over(const search_context& c, pipeline& p, slot& s, chunk& ready) {
   std::unique_lock<std::mutex> hold(p.lock);
   p.changed.wait(hold, [&] { return p.stop || s.queued_keys <= c.unit_key_cap; });
-  s.queued_keys += ready.size();
   s.chunks.push_back(std::move(ready));
+  s.queued_keys += s.chunks.back().size();
   ready = chunk{};
   p.changed.notify_all();
   if (!p.spare.empty()) {
@@ -214,9 +222,8 @@ void compute_streaming(const search_context& c, pipeline& p, slot& s, std::size_
   give_back(p, std::move(current));
 }
 
-void compute_unit(const search_context& c, pipeline& p, std::size_t unit, std::size_t first,
+void compute_unit(const search_context& c, pipeline& p, slot& s, std::size_t first,
                   std::size_t last, worker_space& space) {
-  slot& s = p.slots[unit % p.slots.size()];
   bool done = false;
   if (c.use_tree && last - first > 1) {
     chunk whole = take_spare(p);
@@ -232,9 +239,6 @@ void compute_unit(const search_context& c, pipeline& p, std::size_t unit, std::s
     }
   }
   if (!done) compute_streaming(c, p, s, first, last, space);
-  std::lock_guard<std::mutex> hold(p.lock);
-  s.complete = true;
-  p.changed.notify_all();
 }
 
 void run_worker(const search_context& c, pipeline& p) {
@@ -253,7 +257,17 @@ void run_worker(const search_context& c, pipeline& p) {
       last = std::min(p.count, first + p.unit_points);
       p.next_point = last;
     }
-    compute_unit(c, p, unit, first, last, space);
+    slot& s = p.slots[unit % p.slots.size()];
+    const char* failure = nullptr;
+    try {
+      compute_unit(c, p, s, first, last, space);
+    } catch (const std::bad_alloc&) {
+      failure = failure_grow;
+    }
+    std::lock_guard<std::mutex> hold(p.lock);
+    s.failure = failure;
+    s.complete = true;
+    p.changed.notify_all();
   }
 }
 
@@ -262,19 +276,22 @@ void run_worker(const search_context& c, pipeline& p) {
 struct worker_pool {
   pipeline& p;
   std::vector<std::thread> threads;
-  ~worker_pool() {
+  void stop() {
     {
       std::lock_guard<std::mutex> hold(p.lock);
       p.stop = true;
     }
     p.changed.notify_all();
     for (std::thread& t : threads) t.join();
+    threads.clear();
   }
+  ~worker_pool() { stop(); }
 };
 
 // Writes one chunk's groups; point is the 1-based index of its first grid point.
-void write_chunk(const chunk& c, std::int64_t& point, grid_points& points, std::int32_t ngp,
-                 search_output& out) {
+// Returns the chunk's failure: the report comes once the workers stopped.
+const char* write_chunk(const chunk& c, std::int64_t& point, std::int32_t ngp,
+                        search_output& out) {
   std::size_t at = 0;
   for (std::size_t g = 0; g < c.counts.size(); ++g) {
     const std::uint32_t count = c.counts[g];
@@ -289,7 +306,7 @@ void write_chunk(const chunk& c, std::int64_t& point, grid_points& points, std::
     finish_group(point, ngp);
     ++point;
   }
-  if (c.failure != nullptr) error_stop(points, "main", c.failure);
+  return c.failure;
 }
 
 // The mean number of neighbours of a sample of grid points.
@@ -306,6 +323,60 @@ double sampled_neighbours(const search_context& c) {
 
 }  // namespace
 
+namespace {
+
+// Builds what the search needs beside the grid points. False when the
+// memory for it cannot be had.
+bool prepare(search_context& c, pipeline& p, const search_settings& settings, unsigned threads) {
+  try {
+    const std::size_t slots = threads + 2;
+    // Every slot and every worker may hold one unit's keys.
+    const std::size_t key_bytes = std::max(least_key_bytes, key_bytes_per_point * c.count);
+    c.unit_key_cap = key_bytes / sizeof(std::uint64_t) / (slots + threads);
+
+    c.use_tree = settings.method == search_method::kd_tree ||
+                 (settings.method == search_method::automatic && c.count >= tree_from_points);
+    double mean = 0.0;
+    if (c.use_tree) {
+      c.tree = build_kd_tree(c.points, c.count);
+      mean = sampled_neighbours(c);
+      if (settings.method == search_method::automatic &&
+          mean > tree_until_share * static_cast<double>(c.count)) {
+        c.use_tree = false;
+        c.tree = kd_tree{};
+      }
+    }
+    if (c.use_tree) {
+      c.tree_position.assign(c.count, static_cast<std::uint32_t>(c.count));
+      for (std::size_t k = 0; k < c.tree.order.size(); ++k) {
+        if (c.tree.order[k] != no_point) {
+          c.tree_position[c.tree.order[k]] = static_cast<std::uint32_t>(k);
+        }
+      }
+    } else {
+      append_blocks(c.blocks, c.count, [&](std::size_t m) { return c.points[m].x; });
+    }
+
+    p.count = c.count;
+    p.slots.resize(slots);
+    p.most_spare = slots + threads;
+    p.spare.reserve(p.most_spare);
+    // Units as large as the key memory allows, at the sampled density: the
+    // larger a unit, the closer together its queries lie in the tree.
+    p.unit_points =
+        c.use_tree ? std::clamp<std::size_t>(static_cast<std::size_t>(
+                                                 static_cast<double>(c.unit_key_cap) /
+                                                 (2.0 * (mean + 1.0))),
+                                             1, most_unit_points)
+                   : brute_unit_points;
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+}  // namespace
+
 void fast_search(grid_points& points, std::int32_t ngp, float threshold, search_output& output,
                  const search_settings& settings) {
   if (ngp <= 0) return;
@@ -316,43 +387,16 @@ void fast_search(grid_points& points, std::int32_t ngp, float threshold, search_
   c.points = points.data.get();
   c.count = static_cast<std::size_t>(ngp);
   c.limit = exact_sum_limit(threshold);
-  const std::size_t slots = threads + 2;
-  // Every slot and every worker may hold one unit's keys.
-  const std::size_t key_bytes = std::max(least_key_bytes, key_bytes_per_point * c.count);
-  c.unit_key_cap = key_bytes / sizeof(std::uint64_t) / (slots + threads);
-
-  c.use_tree = settings.method == search_method::kd_tree ||
-               (settings.method == search_method::automatic && c.count >= tree_from_points);
-  double mean = 0.0;
-  if (c.use_tree) {
-    c.tree = build_kd_tree(c.points, c.count);
-    mean = sampled_neighbours(c);
-    if (settings.method == search_method::automatic &&
-        mean > tree_until_share * static_cast<double>(c.count)) {
-      c.use_tree = false;
-      c.tree = kd_tree{};
-    }
-  }
-  if (c.use_tree) {
-    c.tree_position.assign(c.count, static_cast<std::uint32_t>(c.count));
-    for (std::size_t k = 0; k < c.tree.order.size(); ++k) {
-      if (c.tree.order[k] != no_point) c.tree_position[c.tree.order[k]] = static_cast<std::uint32_t>(k);
-    }
-  } else {
-    append_blocks(c.blocks, c.count, [&](std::size_t m) { return c.points[m].x; });
-  }
-
   pipeline p;
-  p.count = c.count;
-  p.slots.resize(slots);
-  p.most_spare = slots + threads;
-  // Units as large as the key memory allows, at the sampled density: the
-  // larger a unit, the closer together its queries lie in the tree.
-  p.unit_points = c.use_tree ? std::clamp<std::size_t>(
-                                   static_cast<std::size_t>(static_cast<double>(c.unit_key_cap) /
-                                                            (2.0 * (mean + 1.0))),
-                                   1, most_unit_points)
-                             : brute_unit_points;
+  if (!prepare(c, p, settings, threads)) {
+    // Without memory for an index the plain search, which needs none,
+    // still gives the same files.
+    c = search_context{};
+    p.slots.clear();
+    reference_search(points, ngp, threshold, output);
+    return;
+  }
+
   worker_pool pool{p, {}};
   for (unsigned t = 0; t < threads; ++t) {
     try {
@@ -361,6 +405,12 @@ void fast_search(grid_points& points, std::int32_t ngp, float threshold, search_
       break;  // fewer threads, or none: the writer then computes too
     }
   }
+  // The report of a failure waits until no worker reads the grid points
+  // any more: the report releases them.
+  auto fail = [&](const char* message) {
+    pool.stop();
+    error_stop(points, "main", message);
+  };
 
   std::int64_t point = 1;
   worker_space own;
@@ -370,7 +420,11 @@ void fast_search(grid_points& points, std::int32_t ngp, float threshold, search_
       // No worker could be started: compute each unit here, one grid
       // point at a time, so that nothing waits for a writer that is busy.
       const std::size_t first = static_cast<std::size_t>(point - 1);
-      compute_streaming(c, p, s, first, first + 1, own);
+      try {
+        compute_streaming(c, p, s, first, first + 1, own);
+      } catch (const std::bad_alloc&) {
+        s.failure = failure_grow;
+      }
       s.complete = true;
     }
     for (;;) {
@@ -379,6 +433,10 @@ void fast_search(grid_points& points, std::int32_t ngp, float threshold, search_
         std::unique_lock<std::mutex> hold(p.lock);
         p.changed.wait(hold, [&] { return !s.chunks.empty() || s.complete; });
         if (s.chunks.empty()) {
+          if (s.failure != nullptr) {
+            hold.unlock();
+            fail(s.failure);
+          }
           s.complete = false;
           ++p.written_units;
           p.changed.notify_all();
@@ -389,7 +447,7 @@ void fast_search(grid_points& points, std::int32_t ngp, float threshold, search_
         s.queued_keys -= next.size();
         p.changed.notify_all();
       }
-      write_chunk(next, point, points, ngp, output);
+      if (const char* failure = write_chunk(next, point, ngp, output)) fail(failure);
       give_back(p, std::move(next));
     }
   }
