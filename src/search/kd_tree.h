@@ -91,13 +91,17 @@ void kd_within(const kd_tree& tree, const float* query, double limit, kd_query_s
     if (kd_box_bound(node, query) > prune) continue;
     if (node.left == 0) {
       const std::size_t blocks = (node.end - node.begin + block_points - 1) / block_points;
-      std::size_t n = collect_below(query, tree.blocks.data() + node.begin / block_points * block_floats,
-                                    blocks, limit, space.hits.data(), space.sums.data());
+      std::size_t n =
+          collect_below(query, tree.blocks.data() + node.begin / block_points * block_floats,
+                        blocks, limit, space.hits.data(), space.sums.data());
       for (std::size_t m = 0; m < n; ++m) {
         found(tree.order[node.begin + space.hits[m]], space.sums[m]);
       }
       continue;
     }
+    // Both children are looked at soon, and lie side by side.
+    __builtin_prefetch(&tree.nodes[node.left]);
+    __builtin_prefetch(reinterpret_cast<const char*>(&tree.nodes[node.left]) + 64);
     space.stack.push_back(node.left);
     space.stack.push_back(node.right);
   }
