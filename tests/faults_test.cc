@@ -170,15 +170,13 @@ TEST_F(Faults, AnyAddressSpaceLimitBeforeTheSearchEndsInAReport) {
 // Every end must be a complete run or one of the three memory reports,
 // after the pause, with both files ending after the same last whole group.
 //
-// Disabled: the fast search does not end cleanly yet.
-//  - std::bad_alloc thrown outside the per-grid-point try (the k-d tree,
-//    the sampled density, the tree positions and coordinate blocks, the
-//    slot and thread vectors; in a worker, the chunk lists of hand_over and
-//    give_back) reaches std::terminate: SIGABRT, and the records still
-//    buffered are lost.
-//  - After "Memory allocation error for ent" or "for new", error_stop
-//    releases the point array while the other workers still compute from
-//    it: SIGSEGV during the report or the pause, the files unpaired.
+// Disabled until a worker survives its own refused allocation: when
+// find_neighbours (and kd_within) grow the hits and sums tables together
+// and the second resize is refused, the worker carries on with hits large
+// and sums small, the size test on hits alone then passes, and
+// collect_below writes past the end of sums: SIGSEGV in about one run in
+// four at the limits where it happens. Growing each table on its own test
+// makes the sweep pass.
 TEST_F(Faults, DISABLED_AnyAddressSpaceLimitDuringTheSearchEndsCleanly) {
   if (sanitized_build) GTEST_SKIP() << "RLIMIT_AS leaves no room for the sanitizers' shadow";
   constexpr int points = 1500;
