@@ -87,6 +87,7 @@ def main():
     parser.add_argument("--build", default=os.path.join(ROOT, "build"))
     parser.add_argument("--work", default="/dev/shm/zel_bench")
     parser.add_argument("--quick", action="store_true", help="20,000 points only")
+    parser.add_argument("--only", help="run only the grids whose file name contains this")
     parser.add_argument("--pairs", type=int, default=2, help="interleaved pairs per ratio")
     args = parser.parse_args()
     fast = os.path.join(args.build, "zel_analyzer")
@@ -111,9 +112,14 @@ def main():
         for t in ("0.05", "0.1", "0.2"):
             cases.append((medium, t, True))
         cases.append((medium, "0.5", False))
-        for t in ("0.05", "0.1", "0.2", "0.5"):
+        # At t = 0.5 a million grid points have about 5.8e9 neighbour records
+        # per file, beyond the 2^31 - 1 records a file can number: that run
+        # ends with status 25 after 8 GiB per file, which is no timing.
+        for t in ("0.05", "0.1", "0.2"):
             cases.append((large, t, False))
 
+    if args.only:
+        cases = [c for c in cases if args.only in os.path.basename(c[0])]
     print("| grid | points | t | records per file | time | peak memory | reference | ratio | check |")
     print("|---|---|---|---|---|---|---|---|---|")
     for zel, t, with_reference in cases:
