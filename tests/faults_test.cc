@@ -169,15 +169,7 @@ TEST_F(Faults, AnyAddressSpaceLimitBeforeTheSearchEndsInAReport) {
 // threads, the search's tables and the neighbour lists are refused in turn.
 // Every end must be a complete run or one of the three memory reports,
 // after the pause, with both files ending after the same last whole group.
-//
-// Disabled until a worker survives its own refused allocation: when
-// find_neighbours (and kd_within) grow the hits and sums tables together
-// and the second resize is refused, the worker carries on with hits large
-// and sums small, the size test on hits alone then passes, and
-// collect_below writes past the end of sums: SIGSEGV in about one run in
-// four at the limits where it happens. Growing each table on its own test
-// makes the sweep pass.
-TEST_F(Faults, DISABLED_AnyAddressSpaceLimitDuringTheSearchEndsCleanly) {
+TEST_F(Faults, AnyAddressSpaceLimitDuringTheSearchEndsCleanly) {
   if (sanitized_build) GTEST_SKIP() << "RLIMIT_AS leaves no room for the sanitizers' shadow";
   constexpr int points = 1500;
   write_file_bytes(path("grid.zel"), random_grid(points, 11));

@@ -78,10 +78,10 @@ void find_neighbours(const search_context& c, std::uint32_t i, worker_space& spa
     kd_within(c.tree, query, c.limit, space.query, add);
   } else {
     const std::size_t blocks = c.blocks.size() / block_floats;
-    if (space.hits.size() < blocks * block_points) {
-      space.hits.resize(blocks * block_points);
-      space.sums.resize(blocks * block_points);
-    }
+    // Each table on its own test: after a refused allocation one of them
+    // may have grown without the other.
+    if (space.hits.size() < blocks * block_points) space.hits.resize(blocks * block_points);
+    if (space.sums.size() < blocks * block_points) space.sums.resize(blocks * block_points);
     std::size_t n =
         collect_below(query, c.blocks.data(), blocks, c.limit, space.hits.data(), space.sums.data());
     for (std::size_t m = 0; m < n; ++m) add(space.hits[m], space.sums[m]);

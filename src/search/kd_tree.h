@@ -81,10 +81,10 @@ void kd_within(const kd_tree& tree, const float* query, double limit, kd_query_s
   space.stack.clear();
   space.stack.push_back(0);
   const std::size_t room = (tree.largest_leaf + block_points - 1) / block_points * block_points;
-  if (space.hits.size() < room) {
-    space.hits.resize(room);
-    space.sums.resize(room);
-  }
+  // Each table on its own test: after a refused allocation one of them may
+  // have grown without the other.
+  if (space.hits.size() < room) space.hits.resize(room);
+  if (space.sums.size() < room) space.sums.resize(room);
   while (!space.stack.empty()) {
     const kd_node& node = tree.nodes[space.stack.back()];
     space.stack.pop_back();
