@@ -2,6 +2,7 @@
 
 #include "model/text_source.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -10,7 +11,7 @@ text_source make_source(platform::file_handle file, bool from_stdin, std::size_t
   text_source source;
   source.file = file;
   source.from_stdin = from_stdin;
-  source.buffer = std::make_unique<char[]>(block_size);
+  source.buffer = std::make_unique_for_overwrite<char[]>(block_size);
   source.capacity = block_size;
   return source;
 }
@@ -46,20 +47,23 @@ bool refill(text_source& source) {
   return true;
 }
 
-bool read_line(text_source& source, std::string* line) {
+bool read_line(text_source& source, std::string* line, std::size_t keep) {
   line->clear();
   if (!refill(source)) return false;
+  auto append = [&](const char* start, std::size_t n) {
+    if (line->size() < keep) line->append(start, std::min(n, keep - line->size()));
+  };
   while (refill(source)) {
     const char* start = source.buffer.get() + source.begin;
     std::size_t available = source.end - source.begin;
     const void* lf = std::memchr(start, '\n', available);
     if (lf != nullptr) {
       std::size_t n = static_cast<std::size_t>(static_cast<const char*>(lf) - start);
-      line->append(start, n);
+      append(start, n);
       source.begin += n + 1;
       break;
     }
-    line->append(start, available);
+    append(start, available);
     source.begin = source.end;
   }
   if (!line->empty() && line->back() == '\r') line->pop_back();

@@ -44,9 +44,11 @@ inline int take_byte(text_source& source) {
 }
 
 // Takes the rest of the current line and its LF. *line receives the line
-// without its LF and without a CR directly before the LF. Returns false when
+// without its LF and without a CR directly before the LF, at most keep bytes
+// of it (the rest of a longer line is taken and dropped). Returns false when
 // the input had already ended (nothing taken).
-bool read_line(text_source& source, std::string* line);
+bool read_line(text_source& source, std::string* line,
+               std::size_t keep = static_cast<std::size_t>(-1));
 
 // Takes the rest of the current line, its LF included, as one raw read of a
 // console would deliver it: at most capacity bytes are stored and returned;

@@ -46,18 +46,24 @@ void start_process() {
   signal(SIGPIPE, SIG_IGN);
 }
 
+// What SIGINT and SIGTERM did before the search.
+static struct sigaction before_search[2];
+constexpr int caught_signals[2] = {SIGINT, SIGTERM};
+
 void catch_interrupts() {
   struct sigaction action = {};
   action.sa_handler = note_interrupt;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
+  for (int k = 0; k < 2; ++k) {
+    sigaction(caught_signals[k], nullptr, &before_search[k]);
+    // A signal the parent told us to ignore (nohup) stays ignored.
+    if (before_search[k].sa_handler != SIG_IGN) sigaction(caught_signals[k], &action, nullptr);
+  }
 }
 
 void restore_interrupts() {
-  signal(SIGINT, SIG_DFL);
-  signal(SIGTERM, SIG_DFL);
+  for (int k = 0; k < 2; ++k) sigaction(caught_signals[k], &before_search[k], nullptr);
 }
 
 os_error write_stdout(std::string_view bytes) { return write_all(STDOUT_FILENO, bytes); }

@@ -107,16 +107,15 @@ void run_sequence(const run_settings& settings) {
   } else {
     fast_search(points, ngp, threshold, output);
   }
+  close_result_file(distances);
+  close_result_file(indices);
+  // Only now that every record is in the files may an interrupt end the
+  // program at once again; one caught after the last group ends it here.
   platform::restore_interrupts();
   if (const int signal_number = platform::pending_interrupt(); signal_number != 0) {
-    // Caught after the last group was checked: the search is complete.
-    close_open_result_files();
     end_open_line();
     platform::end_by_signal(signal_number);
   }
-
-  close_result_file(distances);
-  close_result_file(indices);
   close_message_channel();
   free_points(points);
 
