@@ -184,15 +184,3 @@ std::size_t collect_below(const float* query, const float* blocks, std::size_t b
   }
   return collect_sse2(query, blocks, block_count, limit, hits, sums);
 }
-
-const char* distance_kernel_name() {
-  switch (vector_unit()) {
-    case unit::avx512:
-      return "avx512";
-    case unit::avx2:
-      return "avx2";
-    case unit::sse2:
-      break;
-  }
-  return "sse2";
-}

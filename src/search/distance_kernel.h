@@ -46,7 +46,4 @@ void append_blocks(std::vector<float>& blocks, std::size_t count, Coordinates&& 
 std::size_t collect_below(const float* query, const float* blocks, std::size_t block_count,
                           double limit, std::uint32_t* hits, double* sums);
 
-// The name of the vector unit in use ("avx512", "avx2" or "sse2"), for reports.
-const char* distance_kernel_name();
-
 #endif  // ZEL_SEARCH_DISTANCE_KERNEL_H

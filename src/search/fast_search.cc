@@ -161,12 +161,9 @@ void hand_over(const search_context& c, pipeline& p, slot& s, chunk& ready) {
   p.changed.wait(hold, [&] { return p.stop || s.queued_keys <= c.unit_key_cap; });
   s.chunks.push_back(std::move(ready));
   s.queued_keys += s.chunks.back().size();
-  ready = chunk{};
   p.changed.notify_all();
-  if (!p.spare.empty()) {
-    ready = std::move(p.spare.back());
-    p.spare.pop_back();
-  }
+  hold.unlock();
+  ready = take_spare(p);
 }
 
 // Computes grid points first..last-1 in tree order into one chunk. False

@@ -120,15 +120,11 @@ bool open_result_file(std::string_view name, int channel, result_file* file,
   if (platform::create_new_file(chosen, &handle).failed()) return false;
   // A new run of files starts unlimited by an earlier failure.
   if (!any_open()) record_limit = max_record_number;
+  *file = result_file{};
   file->name = chosen;
   file->channel = channel;
   file->handle = handle;
   file->open = true;
-  file->records_in_file = 0;
-  file->buffered = 0;
-  file->next_record = 0;
-  file->capacity = 0;
-  file->buffer.reset();
   if (buffer_bytes >= 4) {
     // Without memory for a buffer the file is still correct, only slower.
     file->buffer.reset(new (std::nothrow) char[buffer_bytes]);
