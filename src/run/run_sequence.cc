@@ -3,6 +3,7 @@
 #include "run/run_sequence.h"
 
 #include <cstdint>
+#include <optional>
 
 #include "console/console_input.h"
 #include "console/console_output.h"
@@ -72,10 +73,9 @@ void run_sequence(const run_settings& settings) {
   grid_points points;
   zel_failure failure = read_zel_file(files.zel, &ngp, &points);
   if (failure.failed) {
-    if (failure.line_number > 0) {
-      error_stop(points, "read_zel_file", failure.message, failure.line_number);
-    }
-    error_stop(points, "read_zel_file", failure.message);
+    error_stop(points, "read_zel_file", failure.message,
+               failure.line_number > 0 ? std::optional<std::int32_t>(failure.line_number)
+                                       : std::nullopt);
   }
   write_free_line(output_channel::message, {text_item("NGP = "), integer_item(ngp)});
 
@@ -113,8 +113,7 @@ void run_sequence(const run_settings& settings) {
   // program at once again; one caught after the last group ends it here.
   platform::restore_interrupts();
   if (const int signal_number = platform::pending_interrupt(); signal_number != 0) {
-    end_open_line();
-    platform::end_by_signal(signal_number);
+    end_after_interrupt(signal_number);
   }
   close_message_channel();
   free_points(points);

@@ -42,10 +42,14 @@ void finish_group(std::int64_t i, std::int32_t ngp) {
   // An interrupt waits for a whole group, so that the files end after
   // one; then the program ends as the signal would have ended it.
   if (const int signal_number = platform::pending_interrupt(); signal_number != 0) {
-    close_open_result_files();
-    end_open_line();
-    platform::end_by_signal(signal_number);
+    end_after_interrupt(signal_number);
   }
+}
+
+void end_after_interrupt(int signal_number) {
+  close_open_result_files();
+  end_open_line();
+  platform::end_by_signal(signal_number);
 }
 
 void reference_search(grid_points& points, std::int32_t ngp, float threshold,

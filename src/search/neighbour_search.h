@@ -27,6 +27,10 @@ constexpr std::int32_t progress_interval = 1000;
 // interrupt ends the run here, after a whole group, with every record kept.
 void finish_group(std::int64_t i, std::int32_t ngp);
 
+// Ends the program as the caught signal would have, after every record has
+// reached the result files.
+[[noreturn]] void end_after_interrupt(int signal_number);
+
 // The plain exhaustive search: every ordered pair computed afresh. Short and
 // obviously right, it is the reference that the fast search is checked
 // against. ngp is the count read from the ZEL file (nothing to do when it is
