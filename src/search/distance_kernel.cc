@@ -22,6 +22,7 @@
 #endif
 #include <immintrin.h>
 
+#include <bit>
 #include <cmath>
 
 namespace {
@@ -32,75 +33,76 @@ float quick_bound(double limit) {
   return std::nextafter(static_cast<float>(limit * quick_margin), INFINITY);
 }
 
-double exact_sum(const float* query, const float* block, std::size_t lane) {
+double exact_sum(const float* query, const point_block& block, std::size_t lane) {
   double sum = 0.0;
   for (int k = 0; k < coordinate_count; ++k) {
-    double d = static_cast<double>(query[k]) -
-               static_cast<double>(block[static_cast<std::size_t>(k) * block_points + lane]);
+    double d = static_cast<double>(query[k]) - static_cast<double>(block.x[k][lane]);
     sum = sum + d * d;
   }
   return sum;
 }
 
 // Lanes of a block that pass the quick test in mask get the exact one.
-inline std::size_t keep_exact(const float* query, const float* block, std::size_t base,
-                              unsigned mask, double limit, std::uint32_t* hits, double* sums,
+inline std::size_t keep_exact(const float* query, const point_block& block, unsigned mask,
+                              double limit, std::uint32_t* hits, std::uint32_t* distances,
                               std::size_t found) {
   while (mask != 0) {
     const auto lane = static_cast<std::size_t>(__builtin_ctz(mask));
     mask &= mask - 1;
     const double sum = exact_sum(query, block, lane);
     if (sum < limit) {
-      hits[found] = static_cast<std::uint32_t>(base + lane);
-      sums[found] = sum;
+      hits[found] = block.index[lane];
+      distances[found] = std::bit_cast<std::uint32_t>(static_cast<float>(std::sqrt(sum)));
       ++found;
     }
   }
   return found;
 }
 
-std::size_t collect_sse2(const float* query, const float* blocks, std::size_t block_count,
-                         double limit, std::uint32_t* hits, double* sums) {
+std::size_t collect_sse2(const float* query, const point_block* blocks, std::size_t block_count,
+                         double limit, std::uint32_t* hits, std::uint32_t* distances) {
   __m128 q[coordinate_count];
   for (int k = 0; k < coordinate_count; ++k) q[k] = _mm_set1_ps(query[k]);
   const __m128 bound = _mm_set1_ps(quick_bound(limit));
   std::size_t found = 0;
   for (std::size_t b = 0; b < block_count; ++b) {
-    const float* block = blocks + b * block_floats;
+    const point_block& block = blocks[b];
     unsigned mask = 0;
     for (std::size_t part = 0; part < block_points; part += 4) {
       __m128 sum = _mm_setzero_ps();
       for (int k = 0; k < coordinate_count; ++k) {
-        __m128 d = _mm_sub_ps(q[k], _mm_loadu_ps(block + k * block_points + part));
+        __m128 d = _mm_sub_ps(q[k], _mm_load_ps(block.x[k] + part));
         sum = _mm_add_ps(sum, _mm_mul_ps(d, d));
       }
       mask |= static_cast<unsigned>(_mm_movemask_ps(_mm_cmple_ps(sum, bound))) << part;
     }
-    if (mask != 0) found = keep_exact(query, block, b * block_points, mask, limit, hits, sums, found);
+    if (mask != 0) found = keep_exact(query, block, mask, limit, hits, distances, found);
   }
   return found;
 }
 
-__attribute__((target("avx2"))) std::size_t collect_avx2(const float* query, const float* blocks,
+__attribute__((target("avx2"))) std::size_t collect_avx2(const float* query,
+                                                         const point_block* blocks,
                                                          std::size_t block_count, double limit,
-                                                         std::uint32_t* hits, double* sums) {
+                                                         std::uint32_t* hits,
+                                                         std::uint32_t* distances) {
   __m256 q[coordinate_count];
   for (int k = 0; k < coordinate_count; ++k) q[k] = _mm256_set1_ps(query[k]);
   const __m256 bound = _mm256_set1_ps(quick_bound(limit));
   std::size_t found = 0;
   for (std::size_t b = 0; b < block_count; ++b) {
-    const float* block = blocks + b * block_floats;
+    const point_block& block = blocks[b];
     unsigned mask = 0;
     for (std::size_t part = 0; part < block_points; part += 8) {
       __m256 sum = _mm256_setzero_ps();
       for (int k = 0; k < coordinate_count; ++k) {
-        __m256 d = _mm256_sub_ps(q[k], _mm256_loadu_ps(block + k * block_points + part));
+        __m256 d = _mm256_sub_ps(q[k], _mm256_load_ps(block.x[k] + part));
         sum = _mm256_add_ps(sum, _mm256_mul_ps(d, d));
       }
       mask |= static_cast<unsigned>(_mm256_movemask_ps(_mm256_cmp_ps(sum, bound, _CMP_LE_OQ)))
               << part;
     }
-    if (mask != 0) found = keep_exact(query, block, b * block_points, mask, limit, hits, sums, found);
+    if (mask != 0) found = keep_exact(query, block, mask, limit, hits, distances, found);
   }
   return found;
 }
@@ -108,11 +110,11 @@ __attribute__((target("avx2"))) std::size_t collect_avx2(const float* query, con
 // The exact sums of the eight points of a block from lane first on, in
 // double, lane for lane the same operations as exact_sum.
 __attribute__((target("avx512f"))) inline __m512d exact_sums8(const __m512d* q,
-                                                               const float* block,
-                                                               std::size_t first) {
+                                                              const point_block& block,
+                                                              std::size_t first) {
   __m512d sum = _mm512_setzero_pd();
   for (int k = 0; k < coordinate_count; ++k) {
-    __m512d p = _mm512_cvtps_pd(_mm256_loadu_ps(block + k * block_points + first));
+    __m512d p = _mm512_cvtps_pd(_mm256_load_ps(block.x[k] + first));
     __m512d d = _mm512_sub_pd(q[k], p);
     sum = _mm512_add_pd(sum, _mm512_mul_pd(d, d));
   }
@@ -120,9 +122,10 @@ __attribute__((target("avx512f"))) inline __m512d exact_sums8(const __m512d* q,
 }
 
 __attribute__((target("avx512f"))) std::size_t collect_avx512(const float* query,
-                                                             const float* blocks,
-                                                             std::size_t block_count, double limit,
-                                                             std::uint32_t* hits, double* sums) {
+                                                              const point_block* blocks,
+                                                              std::size_t block_count, double limit,
+                                                              std::uint32_t* hits,
+                                                              std::uint32_t* distances) {
   __m512 q[coordinate_count];
   __m512d qd[coordinate_count];
   for (int k = 0; k < coordinate_count; ++k) {
@@ -131,30 +134,33 @@ __attribute__((target("avx512f"))) std::size_t collect_avx512(const float* query
   }
   const __m512 bound = _mm512_set1_ps(quick_bound(limit));
   const __m512d exact_bound = _mm512_set1_pd(limit);
-  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   std::size_t found = 0;
   for (std::size_t b = 0; b < block_count; ++b) {
-    const float* block = blocks + b * block_floats;
+    const point_block& block = blocks[b];
     __m512 sum = _mm512_setzero_ps();
     for (int k = 0; k < coordinate_count; ++k) {
-      __m512 d = _mm512_sub_ps(q[k], _mm512_loadu_ps(block + k * block_points));
+      __m512 d = _mm512_sub_ps(q[k], _mm512_load_ps(block.x[k]));
       sum = _mm512_add_ps(sum, _mm512_mul_ps(d, d));
     }
     const __mmask16 quick = _mm512_cmp_ps_mask(sum, bound, _CMP_LE_OQ);
     if (quick == 0) continue;
     // The exact test for the lanes that passed, eight at a time, and the
-    // survivors packed into hits and sums in increasing position.
+    // survivors packed into hits and distances in increasing position.
     for (std::size_t half = 0; half < 2; ++half) {
       const auto candidates = static_cast<__mmask8>(quick >> (8 * half));
       if (candidates == 0) continue;
       const __m512d exact = exact_sums8(qd, block, 8 * half);
       const __mmask8 keep = _mm512_mask_cmp_pd_mask(candidates, exact, exact_bound, _CMP_LT_OQ);
       if (keep == 0) continue;
-      _mm512_mask_compressstoreu_pd(sums + found, keep, exact);
-      const __m256i positions = _mm256_add_epi32(
-          lanes, _mm256_set1_epi32(static_cast<int>(b * block_points + 8 * half)));
+      // Square root and rounding to float are correctly rounded in vector
+      // registers as in scalar ones: the same bits as the plain test.
+      const __m256 rounded = _mm512_cvtpd_ps(_mm512_sqrt_pd(exact));
+      _mm512_mask_compressstoreu_epi32(distances + found, static_cast<__mmask16>(keep),
+                                       _mm512_castsi256_si512(_mm256_castps_si256(rounded)));
+      const __m256i indices =
+          _mm256_load_si256(reinterpret_cast<const __m256i*>(block.index + 8 * half));
       _mm512_mask_compressstoreu_epi32(hits + found, static_cast<__mmask16>(keep),
-                                       _mm512_castsi256_si512(positions));
+                                       _mm512_castsi256_si512(indices));
       found += static_cast<std::size_t>(__builtin_popcount(keep));
     }
   }
@@ -172,15 +178,15 @@ unit vector_unit() {
 
 }  // namespace
 
-std::size_t collect_below(const float* query, const float* blocks, std::size_t block_count,
-                          double limit, std::uint32_t* hits, double* sums) {
+std::size_t collect_below(const float* query, const point_block* blocks, std::size_t block_count,
+                          double limit, std::uint32_t* hits, std::uint32_t* distances) {
   switch (vector_unit()) {
     case unit::avx512:
-      return collect_avx512(query, blocks, block_count, limit, hits, sums);
+      return collect_avx512(query, blocks, block_count, limit, hits, distances);
     case unit::avx2:
-      return collect_avx2(query, blocks, block_count, limit, hits, sums);
+      return collect_avx2(query, blocks, block_count, limit, hits, distances);
     case unit::sse2:
       break;
   }
-  return collect_sse2(query, blocks, block_count, limit, hits, sums);
+  return collect_sse2(query, blocks, block_count, limit, hits, distances);
 }

@@ -5,8 +5,9 @@
 // the processor is chosen when the program starts.
 //
 // Points are held in blocks of 16: the 16 first coordinates, then the 16
-// second ones, and so on, so that a run of points is one stretch of memory
-// that the kernel reads from start to end.
+// second ones, and so on, and last the 16 points' grid point indices, so
+// that a run of points is one stretch of memory that the kernel reads from
+// start to end, and a point found needs no lookup elsewhere.
 
 #ifndef ZEL_SEARCH_DISTANCE_KERNEL_H
 #define ZEL_SEARCH_DISTANCE_KERNEL_H
@@ -17,33 +18,46 @@
 
 constexpr int coordinate_count = 5;
 constexpr std::size_t block_points = 16;
-constexpr std::size_t block_floats = block_points * coordinate_count;
 
 // Lanes of a block that hold no point: too far from anything to pass any
 // test, in single precision (the square overflows) or in double.
 constexpr float padding_coordinate = 1e30f;
+constexpr std::uint32_t no_point = 0xffffffffu;
+
+// Six cache lines: a block never straddles one more than it needs.
+struct alignas(64) point_block {
+  float x[coordinate_count][block_points];
+  std::uint32_t index[block_points];  // 0-based grid point indices, or no_point
+};
 
 // Appends count points as blocks, the last one padded; coordinates(m)
-// gives the five coordinates of point m.
-template <typename Coordinates>
-void append_blocks(std::vector<float>& blocks, std::size_t count, Coordinates&& coordinates) {
+// gives the five coordinates of point m, index(m) its grid point index.
+template <typename Coordinates, typename Index>
+void append_blocks(std::vector<point_block>& blocks, std::size_t count, Coordinates&& coordinates,
+                   Index&& index) {
+  point_block empty;
+  for (auto& row : empty.x) {
+    for (float& c : row) c = padding_coordinate;
+  }
+  for (std::uint32_t& i : empty.index) i = no_point;
   const std::size_t first = blocks.size();
-  const std::size_t block_count = (count + block_points - 1) / block_points;
-  blocks.resize(first + block_count * block_floats, padding_coordinate);
+  blocks.resize(first + (count + block_points - 1) / block_points, empty);
   for (std::size_t m = 0; m < count; ++m) {
+    point_block& block = blocks[first + m / block_points];
     const float* x = coordinates(m);
-    float* block = blocks.data() + first + (m / block_points) * block_floats;
     for (std::size_t k = 0; k < static_cast<std::size_t>(coordinate_count); ++k) {
-      block[k * block_points + m % block_points] = x[k];
+      block.x[k][m % block_points] = x[k];
     }
+    block.index[m % block_points] = index(m);
   }
 }
 
-// Writes into hits the positions m (block * 16 + lane) among the first
+// Writes into hits the grid point indices of the points among the first
 // block_count blocks whose squared distance to query is below limit, in
-// increasing m, and their sums into sums; returns how many. hits and sums
-// must have room for block_count * 16 entries.
-std::size_t collect_below(const float* query, const float* blocks, std::size_t block_count,
-                          double limit, std::uint32_t* hits, double* sums);
+// the order of the blocks, and into distances the bits of their distances:
+// the square root of the sum, rounded to a 32-bit float. Returns how many.
+// hits and distances must have room for block_count * 16 entries.
+std::size_t collect_below(const float* query, const point_block* blocks, std::size_t block_count,
+                          double limit, std::uint32_t* hits, std::uint32_t* distances);
 
 #endif  // ZEL_SEARCH_DISTANCE_KERNEL_H

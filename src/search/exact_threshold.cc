@@ -12,7 +12,7 @@ double exact_sum_limit(float threshold) {
   };
   // Non-negative doubles order like their bit patterns, so a binary search
   // over the patterns finds the first one that reaches the threshold.
-  std::uint64_t low = 0;                             // 0.0: never reaches t > 0
+  std::uint64_t low = 0;  // 0.0: never reaches t > 0
   std::uint64_t high = std::bit_cast<std::uint64_t>(std::ldexp(1.0, 300));  // always reaches
   while (high - low > 1) {
     std::uint64_t middle = low + (high - low) / 2;

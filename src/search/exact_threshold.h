@@ -13,5 +13,4 @@
 // threshold must be positive and finite.
 double exact_sum_limit(float threshold);
 
-
 #endif  // ZEL_SEARCH_EXACT_THRESHOLD_H

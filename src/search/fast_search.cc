@@ -54,14 +54,14 @@ struct search_context {
   // Each grid point's place in the tree: a unit's points taken in this
   // order are near one another, so each query finds the tree in the cache.
   std::vector<std::uint32_t> tree_position;
-  std::vector<float> blocks;  // brute force: the coordinates in index order, in blocks
-  std::size_t unit_key_cap;  // the keys one unit, or one waiting queue, may hold
+  std::vector<point_block> blocks;  // brute force: the points in index order
+  std::size_t unit_key_cap;         // the keys one unit, or one waiting queue, may hold
 };
 
 struct worker_space {
   kd_query_space query;
   std::vector<std::uint32_t> hits;
-  std::vector<double> sums;
+  std::vector<std::uint32_t> distances;
   std::vector<std::uint64_t> keys;
   sort_space sorting;
   std::vector<std::uint32_t> queue;
@@ -71,20 +71,22 @@ struct worker_space {
 void find_neighbours(const search_context& c, std::uint32_t i, worker_space& space) {
   space.keys.clear();
   const float* query = c.points[i].x;
-  auto add = [&](std::uint32_t j, double sum) {
-    if (j != i) space.keys.push_back(neighbour_key(static_cast<float>(std::sqrt(sum)), j + 1));
+  auto add = [&](std::uint32_t j, std::uint32_t distance) {
+    if (j != i) space.keys.push_back(key_from_bits(distance, j + 1));
   };
   if (c.use_tree) {
     kd_within(c.tree, query, c.limit, space.query, add);
   } else {
-    const std::size_t blocks = c.blocks.size() / block_floats;
+    const std::size_t blocks = c.blocks.size();
     // Each table on its own test: after a refused allocation one of them
     // may have grown without the other.
     if (space.hits.size() < blocks * block_points) space.hits.resize(blocks * block_points);
-    if (space.sums.size() < blocks * block_points) space.sums.resize(blocks * block_points);
-    std::size_t n =
-        collect_below(query, c.blocks.data(), blocks, c.limit, space.hits.data(), space.sums.data());
-    for (std::size_t m = 0; m < n; ++m) add(space.hits[m], space.sums[m]);
+    if (space.distances.size() < blocks * block_points) {
+      space.distances.resize(blocks * block_points);
+    }
+    std::size_t n = collect_below(query, c.blocks.data(), blocks, c.limit, space.hits.data(),
+                                  space.distances.data());
+    for (std::size_t m = 0; m < n; ++m) add(space.hits[m], space.distances[m]);
   }
   sort_neighbour_keys(space.keys, space.sorting, !c.use_tree);
 }
@@ -245,8 +247,7 @@ void run_worker(const search_context& c, pipeline& p) {
     {
       std::unique_lock<std::mutex> hold(p.lock);
       p.changed.wait(hold, [&] {
-        return p.stop || p.next_point >= p.count ||
-               p.next_unit < p.written_units + p.slots.size();
+        return p.stop || p.next_point >= p.count || p.next_unit < p.written_units + p.slots.size();
       });
       if (p.stop || p.next_point >= p.count) return;
       unit = p.next_unit++;
@@ -287,8 +288,7 @@ struct worker_pool {
 
 // Writes one chunk's groups; point is the 1-based index of its first grid point.
 // Returns the chunk's failure: the report comes once the workers stopped.
-const char* write_chunk(const chunk& c, std::int64_t& point, std::int32_t ngp,
-                        search_output& out) {
+const char* write_chunk(const chunk& c, std::int64_t& point, std::int32_t ngp, search_output& out) {
   std::size_t at = 0;
   for (std::size_t g = 0; g < c.counts.size(); ++g) {
     const std::uint32_t count = c.counts[g];
@@ -345,13 +345,17 @@ bool prepare(search_context& c, pipeline& p, const search_settings& settings, un
     }
     if (c.use_tree) {
       c.tree_position.assign(c.count, static_cast<std::uint32_t>(c.count));
-      for (std::size_t k = 0; k < c.tree.order.size(); ++k) {
-        if (c.tree.order[k] != no_point) {
-          c.tree_position[c.tree.order[k]] = static_cast<std::uint32_t>(k);
+      for (std::size_t b = 0; b < c.tree.blocks.size(); ++b) {
+        for (std::size_t lane = 0; lane < block_points; ++lane) {
+          const std::uint32_t i = c.tree.blocks[b].index[lane];
+          if (i != no_point)
+            c.tree_position[i] = static_cast<std::uint32_t>(b * block_points + lane);
         }
       }
     } else {
-      append_blocks(c.blocks, c.count, [&](std::size_t m) { return c.points[m].x; });
+      append_blocks(
+          c.blocks, c.count, [&](std::size_t m) { return c.points[m].x; },
+          [](std::size_t m) { return static_cast<std::uint32_t>(m); });
     }
 
     p.count = c.count;
@@ -360,12 +364,11 @@ bool prepare(search_context& c, pipeline& p, const search_settings& settings, un
     p.spare.reserve(p.most_spare);
     // Units as large as the key memory allows, at the sampled density: the
     // larger a unit, the closer together its queries lie in the tree.
-    p.unit_points =
-        c.use_tree ? std::clamp<std::size_t>(static_cast<std::size_t>(
-                                                 static_cast<double>(c.unit_key_cap) /
-                                                 (2.0 * (mean + 1.0))),
-                                             1, most_unit_points)
-                   : brute_unit_points;
+    p.unit_points = c.use_tree ? std::clamp<std::size_t>(
+                                     static_cast<std::size_t>(static_cast<double>(c.unit_key_cap) /
+                                                              (2.0 * (mean + 1.0))),
+                                     1, most_unit_points)
+                               : brute_unit_points;
     return true;
   } catch (const std::bad_alloc&) {
     return false;

@@ -77,13 +77,13 @@ kd_tree build_kd_tree(const grid_point* points, std::size_t count) {
   // one stretch of memory for the kernel.
   for (kd_node& node : tree.nodes) {
     if (node.left != 0) continue;
-    const auto begin = static_cast<std::uint32_t>(tree.order.size());
-    append_blocks(tree.blocks, node.end - node.begin,
-                  [&](std::size_t m) { return packed[node.begin + m].x; });
-    for (std::uint32_t m = node.begin; m < node.end; ++m) tree.order.push_back(packed[m].index);
-    tree.order.resize(tree.blocks.size() / coordinate_count, no_point);
-    node.end = begin + (node.end - node.begin);
+    const auto begin = static_cast<std::uint32_t>(tree.blocks.size() * block_points);
+    const std::uint32_t size = node.end - node.begin;
+    append_blocks(
+        tree.blocks, size, [&](std::size_t m) { return packed[node.begin + m].x; },
+        [&](std::size_t m) { return packed[node.begin + m].index; });
     node.begin = begin;
+    node.end = begin + size;
   }
   return tree;
 }

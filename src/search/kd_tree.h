@@ -19,18 +19,16 @@
 struct kd_node {
   float low[coordinate_count];
   float high[coordinate_count];
-  std::uint32_t begin, end;  // a leaf's points: positions in tree order, begin a block's first
+  std::uint32_t begin, end;   // a leaf's points: positions in tree order, begin a block's first
   std::uint32_t left, right;  // children; 0 for a leaf (the root is never a child)
 };
 
-// A tree position that holds no point: leaves start at a block boundary.
-constexpr std::uint32_t no_point = 0xffffffffu;
-
 struct kd_tree {
-  std::vector<std::uint32_t> order;  // tree position -> grid point index (0-based), or no_point
-  std::vector<float> blocks;         // the coordinates in tree order, in blocks of 16
-  std::vector<kd_node> nodes;        // nodes[0] is the root
-  std::uint32_t largest_leaf = 0;    // points equal in every coordinate share one leaf
+  // The points in tree order, each leaf's in whole blocks of their own:
+  // position p is lane p % 16 of block p / 16, or no point.
+  std::vector<point_block> blocks;
+  std::vector<kd_node> nodes;      // nodes[0] is the root
+  std::uint32_t largest_leaf = 0;  // points equal in every coordinate share one leaf
 };
 
 constexpr std::uint32_t kd_leaf_size = 256;
@@ -43,11 +41,12 @@ kd_tree build_kd_tree(const grid_point* points, std::size_t count);
 struct kd_query_space {
   std::vector<std::uint32_t> stack;
   std::vector<std::uint32_t> hits;
-  std::vector<double> sums;
+  std::vector<std::uint32_t> distances;
 };
 
-// Calls found(index, sum) for every tree point with squared distance sum to
-// query below limit (the exact kernel test), in no particular order.
+// Calls found(index, distance) for every tree point whose squared distance
+// to query is below limit (the exact kernel test), with the bits of its
+// distance as a float, in no particular order.
 template <typename Found>
 void kd_within(const kd_tree& tree, const float* query, double limit, kd_query_space& space,
                Found&& found);
@@ -84,19 +83,16 @@ void kd_within(const kd_tree& tree, const float* query, double limit, kd_query_s
   // Each table on its own test: after a refused allocation one of them may
   // have grown without the other.
   if (space.hits.size() < room) space.hits.resize(room);
-  if (space.sums.size() < room) space.sums.resize(room);
+  if (space.distances.size() < room) space.distances.resize(room);
   while (!space.stack.empty()) {
     const kd_node& node = tree.nodes[space.stack.back()];
     space.stack.pop_back();
     if (kd_box_bound(node, query) > prune) continue;
     if (node.left == 0) {
       const std::size_t blocks = (node.end - node.begin + block_points - 1) / block_points;
-      std::size_t n =
-          collect_below(query, tree.blocks.data() + node.begin / block_points * block_floats,
-                        blocks, limit, space.hits.data(), space.sums.data());
-      for (std::size_t m = 0; m < n; ++m) {
-        found(tree.order[node.begin + space.hits[m]], space.sums[m]);
-      }
+      std::size_t n = collect_below(query, tree.blocks.data() + node.begin / block_points, blocks,
+                                    limit, space.hits.data(), space.distances.data());
+      for (std::size_t m = 0; m < n; ++m) found(space.hits[m], space.distances[m]);
       continue;
     }
     // Both children are looked at soon, and lie side by side.

@@ -51,7 +51,8 @@ void radix_sort_by_distance(std::vector<std::uint64_t>& keys, sort_space& space,
       start[b] = total;
       total += count;
     }
-    for (std::size_t m = 0; m < n; ++m) to[start[(from[m] >> at) & (radix_buckets - 1)]++] = from[m];
+    for (std::size_t m = 0; m < n; ++m)
+      to[start[(from[m] >> at) & (radix_buckets - 1)]++] = from[m];
     std::swap(from, to);
   }
   if (from != keys.data()) std::copy(from, from + n, keys.data());
@@ -59,8 +60,7 @@ void radix_sort_by_distance(std::vector<std::uint64_t>& keys, sort_space& space,
 
 }  // namespace
 
-void sort_neighbour_keys(std::vector<std::uint64_t>& keys, sort_space& space,
-                         bool in_index_order) {
+void sort_neighbour_keys(std::vector<std::uint64_t>& keys, sort_space& space, bool in_index_order) {
   const std::size_t n = keys.size();
   if (n < bucket_from) {
     insertion_sort(keys.data(), keys.data() + n);
@@ -75,8 +75,16 @@ void sort_neighbour_keys(std::vector<std::uint64_t>& keys, sort_space& space,
     radix_sort_by_distance(keys, space, all_or ^ all_and);
     return;
   }
-  float largest = 0.0f;
-  for (std::uint64_t key : keys) largest = std::max(largest, key_distance(key));
+  // The largest key holds the largest distance. Four running maxima, so
+  // that each comparison need not wait for the one before.
+  std::uint64_t most[4] = {0, 0, 0, 0};
+  std::size_t m4 = 0;
+  for (; m4 + 4 <= n; m4 += 4) {
+    for (std::size_t k = 0; k < 4; ++k) most[k] = std::max(most[k], keys[m4 + k]);
+  }
+  for (; m4 < n; ++m4) most[0] = std::max(most[0], keys[m4]);
+  const float largest =
+      key_distance(std::max(std::max(most[0], most[1]), std::max(most[2], most[3])));
   if (!(largest > 0.0f)) {
     std::sort(keys.begin(), keys.end());  // every distance 0: index order
     return;
@@ -89,28 +97,41 @@ void sort_neighbour_keys(std::vector<std::uint64_t>& keys, sort_space& space,
   const float scale = 1.0f / largest;
   const auto last = static_cast<std::uint32_t>(buckets - 1);
   const auto spread = static_cast<float>(buckets);
-  auto bucket_of = [&](std::uint64_t key) {
-    const float q = key_distance(key) * scale;
-    const float q2 = q * q;
-    return std::min(last, static_cast<std::uint32_t>(q2 * q2 * spread));
-  };
+  space.buckets.resize(n);
   space.starts.assign(buckets + 1, 0);
+  std::uint32_t* bucket = space.buckets.data();
   std::uint32_t* start = space.starts.data();
-  for (std::uint64_t key : keys) ++start[bucket_of(key) + 1];
-  for (std::size_t b = 1; b <= buckets; ++b) start[b] += start[b - 1];
+  for (std::size_t m = 0; m < n; ++m) {
+    const float q = key_distance(keys[m]) * scale;
+    const float q2 = q * q;
+    bucket[m] = std::min(last, static_cast<std::uint32_t>(q2 * q2 * spread));
+    ++start[bucket[m] + 1];
+  }
+  std::uint32_t fullest = 0;
+  for (std::size_t b = 1; b <= buckets; ++b) {
+    fullest = std::max(fullest, start[b]);
+    start[b] += start[b - 1];
+  }
   space.keys.resize(n);
   std::uint64_t* sorted = space.keys.data();
-  for (std::uint64_t key : keys) sorted[start[bucket_of(key)]++] = key;
-  // start[b] is now the end of bucket b.
-  std::size_t begin = 0;
-  for (std::size_t b = 0; b < buckets; ++b) {
-    const std::size_t end = start[b];
-    if (end - begin > 32) {
-      std::sort(sorted + begin, sorted + end);
-    } else if (end - begin > 1) {
-      insertion_sort(sorted + begin, sorted + end);
+  for (std::size_t m = 0; m < n; ++m) sorted[start[bucket[m]]++] = keys[m];
+  if (fullest <= 32) {
+    // The buckets come in order and hold few keys each: one insertion sort
+    // over the whole run only moves keys within their bucket, and saves a
+    // branch per bucket.
+    insertion_sort(sorted, sorted + n);
+  } else {
+    // start[b] is now the end of bucket b.
+    std::size_t begin = 0;
+    for (std::size_t b = 0; b < buckets; ++b) {
+      const std::size_t end = start[b];
+      if (end - begin > 32) {
+        std::sort(sorted + begin, sorted + end);
+      } else if (end - begin > 1) {
+        insertion_sort(sorted + begin, sorted + end);
+      }
+      begin = end;
     }
-    begin = end;
   }
   keys.swap(space.keys);
 }

@@ -9,8 +9,11 @@
 #include <cstdint>
 #include <vector>
 
+inline std::uint64_t key_from_bits(std::uint32_t distance_bits, std::uint32_t index) {
+  return (static_cast<std::uint64_t>(distance_bits) << 32) | index;
+}
 inline std::uint64_t neighbour_key(float distance, std::uint32_t index) {
-  return (static_cast<std::uint64_t>(std::bit_cast<std::uint32_t>(distance)) << 32) | index;
+  return key_from_bits(std::bit_cast<std::uint32_t>(distance), index);
 }
 inline float key_distance(std::uint64_t key) {
   return std::bit_cast<float>(static_cast<std::uint32_t>(key >> 32));
@@ -21,6 +24,7 @@ inline std::uint32_t key_index(std::uint64_t key) { return static_cast<std::uint
 struct sort_space {
   std::vector<std::uint64_t> keys;
   std::vector<std::uint32_t> starts;
+  std::vector<std::uint32_t> buckets;
 };
 
 // Sorts keys ascending. in_index_order says that the keys already come in

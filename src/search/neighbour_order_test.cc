@@ -14,8 +14,8 @@ TEST(NeighbourOrder, SortsLikeAComparisonSort) {
   static const struct {
     std::size_t size;
     int distinct_distances;  // 0: any float in [0, 2)
-  } cases[] = {{0, 0}, {1, 0}, {47, 0}, {48, 3}, {600, 0}, {600, 1}, {5000, 0}, {5000, 7},
-               {20000, 0}};
+  } cases[] = {{0, 0},   {1, 0},    {47, 0},   {48, 3},   {600, 0},
+               {600, 1}, {5000, 0}, {5000, 7}, {20000, 0}};
   for (const auto& c : cases) {
     for (bool in_index_order : {false, true}) {
       SCOPED_TRACE(testing::Message() << c.size << " keys, " << c.distinct_distances

@@ -2,9 +2,9 @@
 
 #include "search/result_file.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
-#include <algorithm>
 #include <cstddef>
 #include <new>
 
@@ -79,7 +79,8 @@ void hand_over(result_file& file, std::int64_t first, const char* bytes, std::si
     // record. Records only ever extend the file, so cutting it back removes
     // exactly the part of a record that got through. Should that fail too,
     // the write's error is still the one to report.
-    if (written % 4 != 0) platform::truncate_file(file.handle, offset + 4 * static_cast<std::uint64_t>(whole));
+    if (written % 4 != 0)
+      platform::truncate_file(file.handle, offset + 4 * static_cast<std::uint64_t>(whole));
     record_limit = first - 1 + whole;
     io_error_exit(error_write, file.channel, file.name, error);
   }
