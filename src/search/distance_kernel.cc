@@ -44,15 +44,14 @@ double exact_sum(const float* query, const point_block& block, std::size_t lane)
 
 // Lanes of a block that pass the quick test in mask get the exact one.
 inline std::size_t keep_exact(const float* query, const point_block& block, unsigned mask,
-                              double limit, std::uint32_t* hits, std::uint32_t* distances,
-                              std::size_t found) {
+                              double limit, std::uint32_t* hits, double* sums, std::size_t found) {
   while (mask != 0) {
     const auto lane = static_cast<std::size_t>(__builtin_ctz(mask));
     mask &= mask - 1;
     const double sum = exact_sum(query, block, lane);
     if (sum < limit) {
       hits[found] = block.index[lane];
-      distances[found] = std::bit_cast<std::uint32_t>(static_cast<float>(std::sqrt(sum)));
+      sums[found] = sum;
       ++found;
     }
   }
@@ -60,7 +59,7 @@ inline std::size_t keep_exact(const float* query, const point_block& block, unsi
 }
 
 std::size_t collect_sse2(const float* query, const point_block* blocks, std::size_t block_count,
-                         double limit, std::uint32_t* hits, std::uint32_t* distances) {
+                         double limit, std::uint32_t* hits, double* sums) {
   __m128 q[coordinate_count];
   for (int k = 0; k < coordinate_count; ++k) q[k] = _mm_set1_ps(query[k]);
   const __m128 bound = _mm_set1_ps(quick_bound(limit));
@@ -76,7 +75,7 @@ std::size_t collect_sse2(const float* query, const point_block* blocks, std::siz
       }
       mask |= static_cast<unsigned>(_mm_movemask_ps(_mm_cmple_ps(sum, bound))) << part;
     }
-    if (mask != 0) found = keep_exact(query, block, mask, limit, hits, distances, found);
+    if (mask != 0) found = keep_exact(query, block, mask, limit, hits, sums, found);
   }
   return found;
 }
@@ -84,8 +83,7 @@ std::size_t collect_sse2(const float* query, const point_block* blocks, std::siz
 __attribute__((target("avx2"))) std::size_t collect_avx2(const float* query,
                                                          const point_block* blocks,
                                                          std::size_t block_count, double limit,
-                                                         std::uint32_t* hits,
-                                                         std::uint32_t* distances) {
+                                                         std::uint32_t* hits, double* sums) {
   __m256 q[coordinate_count];
   for (int k = 0; k < coordinate_count; ++k) q[k] = _mm256_set1_ps(query[k]);
   const __m256 bound = _mm256_set1_ps(quick_bound(limit));
@@ -102,7 +100,7 @@ __attribute__((target("avx2"))) std::size_t collect_avx2(const float* query,
       mask |= static_cast<unsigned>(_mm256_movemask_ps(_mm256_cmp_ps(sum, bound, _CMP_LE_OQ)))
               << part;
     }
-    if (mask != 0) found = keep_exact(query, block, mask, limit, hits, distances, found);
+    if (mask != 0) found = keep_exact(query, block, mask, limit, hits, sums, found);
   }
   return found;
 }
@@ -124,8 +122,7 @@ __attribute__((target("avx512f"))) inline __m512d exact_sums8(const __m512d* q,
 __attribute__((target("avx512f"))) std::size_t collect_avx512(const float* query,
                                                               const point_block* blocks,
                                                               std::size_t block_count, double limit,
-                                                              std::uint32_t* hits,
-                                                              std::uint32_t* distances) {
+                                                              std::uint32_t* hits, double* sums) {
   __m512 q[coordinate_count];
   __m512d qd[coordinate_count];
   for (int k = 0; k < coordinate_count; ++k) {
@@ -145,18 +142,14 @@ __attribute__((target("avx512f"))) std::size_t collect_avx512(const float* query
     const __mmask16 quick = _mm512_cmp_ps_mask(sum, bound, _CMP_LE_OQ);
     if (quick == 0) continue;
     // The exact test for the lanes that passed, eight at a time, and the
-    // survivors packed into hits and distances in increasing position.
+    // survivors packed into hits and sums in increasing position.
     for (std::size_t half = 0; half < 2; ++half) {
       const auto candidates = static_cast<__mmask8>(quick >> (8 * half));
       if (candidates == 0) continue;
       const __m512d exact = exact_sums8(qd, block, 8 * half);
       const __mmask8 keep = _mm512_mask_cmp_pd_mask(candidates, exact, exact_bound, _CMP_LT_OQ);
       if (keep == 0) continue;
-      // Square root and rounding to float are correctly rounded in vector
-      // registers as in scalar ones: the same bits as the plain test.
-      const __m256 rounded = _mm512_cvtpd_ps(_mm512_sqrt_pd(exact));
-      _mm512_mask_compressstoreu_epi32(distances + found, static_cast<__mmask16>(keep),
-                                       _mm512_castsi256_si512(_mm256_castps_si256(rounded)));
+      _mm512_mask_compressstoreu_pd(sums + found, keep, exact);
       const __m256i indices =
           _mm256_load_si256(reinterpret_cast<const __m256i*>(block.index + 8 * half));
       _mm512_mask_compressstoreu_epi32(hits + found, static_cast<__mmask16>(keep),
@@ -165,6 +158,40 @@ __attribute__((target("avx512f"))) std::size_t collect_avx512(const float* query
     }
   }
   return found;
+}
+
+// The distances of n sums: square root, then rounding to float. Both are
+// correctly rounded operations in vector registers as in scalar ones, so
+// the bits are those of the plain computation; done over whole runs of
+// sums, every lane of the slow square root does useful work.
+void round_sse2(const double* sums, std::size_t n, std::uint32_t* distances) {
+  std::size_t m = 0;
+  for (; m + 2 <= n; m += 2) {
+    const __m128 rounded = _mm_cvtpd_ps(_mm_sqrt_pd(_mm_loadu_pd(sums + m)));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(distances + m), _mm_castps_si128(rounded));
+  }
+  for (; m < n; ++m)
+    distances[m] = std::bit_cast<std::uint32_t>(static_cast<float>(std::sqrt(sums[m])));
+}
+
+__attribute__((target("avx2"))) void round_avx2(const double* sums, std::size_t n,
+                                                std::uint32_t* distances) {
+  std::size_t m = 0;
+  for (; m + 4 <= n; m += 4) {
+    const __m128 rounded = _mm256_cvtpd_ps(_mm256_sqrt_pd(_mm256_loadu_pd(sums + m)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(distances + m), _mm_castps_si128(rounded));
+  }
+  round_sse2(sums + m, n - m, distances + m);
+}
+
+__attribute__((target("avx512f"))) void round_avx512(const double* sums, std::size_t n,
+                                                     std::uint32_t* distances) {
+  std::size_t m = 0;
+  for (; m + 8 <= n; m += 8) {
+    const __m256 rounded = _mm512_cvtpd_ps(_mm512_sqrt_pd(_mm512_loadu_pd(sums + m)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(distances + m), _mm256_castps_si256(rounded));
+  }
+  round_sse2(sums + m, n - m, distances + m);
 }
 
 enum class unit { sse2, avx2, avx512 };
@@ -179,14 +206,28 @@ unit vector_unit() {
 }  // namespace
 
 std::size_t collect_below(const float* query, const point_block* blocks, std::size_t block_count,
-                          double limit, std::uint32_t* hits, std::uint32_t* distances) {
+                          double limit, std::uint32_t* hits, double* sums) {
   switch (vector_unit()) {
     case unit::avx512:
-      return collect_avx512(query, blocks, block_count, limit, hits, distances);
+      return collect_avx512(query, blocks, block_count, limit, hits, sums);
     case unit::avx2:
-      return collect_avx2(query, blocks, block_count, limit, hits, distances);
+      return collect_avx2(query, blocks, block_count, limit, hits, sums);
     case unit::sse2:
       break;
   }
-  return collect_sse2(query, blocks, block_count, limit, hits, distances);
+  return collect_sse2(query, blocks, block_count, limit, hits, sums);
+}
+
+void round_distances(const double* sums, std::size_t n, std::uint32_t* distances) {
+  switch (vector_unit()) {
+    case unit::avx512:
+      round_avx512(sums, n, distances);
+      return;
+    case unit::avx2:
+      round_avx2(sums, n, distances);
+      return;
+    case unit::sse2:
+      break;
+  }
+  round_sse2(sums, n, distances);
 }

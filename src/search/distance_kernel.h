@@ -54,10 +54,14 @@ void append_blocks(std::vector<point_block>& blocks, std::size_t count, Coordina
 
 // Writes into hits the grid point indices of the points among the first
 // block_count blocks whose squared distance to query is below limit, in
-// the order of the blocks, and into distances the bits of their distances:
-// the square root of the sum, rounded to a 32-bit float. Returns how many.
-// hits and distances must have room for block_count * 16 entries.
+// the order of the blocks, and their sums into sums; returns how many.
+// hits and sums must have room for block_count * 16 entries.
 std::size_t collect_below(const float* query, const point_block* blocks, std::size_t block_count,
-                          double limit, std::uint32_t* hits, std::uint32_t* distances);
+                          double limit, std::uint32_t* hits, double* sums);
+
+// Writes into distances the bits of the distances of n squared distances:
+// the square root, rounded to a 32-bit float, as the stress distance
+// computes it.
+void round_distances(const double* sums, std::size_t n, std::uint32_t* distances);
 
 #endif  // ZEL_SEARCH_DISTANCE_KERNEL_H

@@ -61,6 +61,7 @@ struct search_context {
 struct worker_space {
   kd_query_space query;
   std::vector<std::uint32_t> hits;
+  std::vector<double> sums;
   std::vector<std::uint32_t> distances;
   std::vector<std::uint64_t> keys;
   sort_space sorting;
@@ -81,11 +82,13 @@ void find_neighbours(const search_context& c, std::uint32_t i, worker_space& spa
     // Each table on its own test: after a refused allocation one of them
     // may have grown without the other.
     if (space.hits.size() < blocks * block_points) space.hits.resize(blocks * block_points);
+    if (space.sums.size() < blocks * block_points) space.sums.resize(blocks * block_points);
     if (space.distances.size() < blocks * block_points) {
       space.distances.resize(blocks * block_points);
     }
     std::size_t n = collect_below(query, c.blocks.data(), blocks, c.limit, space.hits.data(),
-                                  space.distances.data());
+                                  space.sums.data());
+    round_distances(space.sums.data(), n, space.distances.data());
     for (std::size_t m = 0; m < n; ++m) add(space.hits[m], space.distances[m]);
   }
   sort_neighbour_keys(space.keys, space.sorting, !c.use_tree);

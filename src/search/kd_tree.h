@@ -9,6 +9,7 @@
 #ifndef ZEL_SEARCH_KD_TREE_H
 #define ZEL_SEARCH_KD_TREE_H
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -41,6 +42,7 @@ kd_tree build_kd_tree(const grid_point* points, std::size_t count);
 struct kd_query_space {
   std::vector<std::uint32_t> stack;
   std::vector<std::uint32_t> hits;
+  std::vector<double> sums;
   std::vector<std::uint32_t> distances;
 };
 
@@ -57,16 +59,19 @@ void kd_within(const kd_tree& tree, const float* query, double limit, kd_query_s
 // units in the 53rd bit, so a relative margin of 1e-9 covers it many times.
 constexpr double kd_prune_margin = 1.0 + 1e-9;
 
+// The cache lines of a leaf fetched ahead; the processor's own prefetching
+// follows the run from there.
+constexpr std::size_t kd_prefetch_lines = 12;
+
 inline double kd_box_bound(const kd_node& node, const float* query) {
   double bound = 0.0;
   for (int k = 0; k < coordinate_count; ++k) {
-    double q = query[k];
-    double gap = 0.0;
-    if (q < node.low[k]) {
-      gap = static_cast<double>(node.low[k]) - q;
-    } else if (q > node.high[k]) {
-      gap = q - static_cast<double>(node.high[k]);
-    }
+    // Without branches: which side of the box a query lies on is a coin
+    // toss for the processor's prediction.
+    const double q = query[k];
+    const double below = static_cast<double>(node.low[k]) - q;
+    const double above = q - static_cast<double>(node.high[k]);
+    const double gap = std::max(std::max(below, above), 0.0);
     bound = bound + gap * gap;
   }
   return bound;
@@ -80,19 +85,37 @@ void kd_within(const kd_tree& tree, const float* query, double limit, kd_query_s
   space.stack.clear();
   space.stack.push_back(0);
   const std::size_t room = (tree.largest_leaf + block_points - 1) / block_points * block_points;
-  // Each table on its own test: after a refused allocation one of them may
-  // have grown without the other.
-  if (space.hits.size() < room) space.hits.resize(room);
-  if (space.distances.size() < room) space.distances.resize(room);
+  // The points found are collected for the whole query and their distances
+  // rounded together. Each table on its own test: after a refused
+  // allocation one of them may have grown without the other.
+  std::size_t found_points = 0;
+  auto make_room = [&](std::size_t size) {
+    if (space.hits.size() < size) space.hits.resize(std::max(size, 2 * space.hits.size()));
+    if (space.sums.size() < size) space.sums.resize(std::max(size, 2 * space.sums.size()));
+  };
+  // A leaf is searched only once the next one is known, whose first
+  // blocks are then fetched from memory while the kernel is busy: the
+  // leaves of one query lie far apart, and each would otherwise start with
+  // a wait for memory.
+  const kd_node* pending = nullptr;
+  auto search_leaf = [&](const kd_node& leaf) {
+    make_room(found_points + room);
+    const std::size_t blocks = (leaf.end - leaf.begin + block_points - 1) / block_points;
+    found_points +=
+        collect_below(query, tree.blocks.data() + leaf.begin / block_points, blocks, limit,
+                      space.hits.data() + found_points, space.sums.data() + found_points);
+  };
   while (!space.stack.empty()) {
     const kd_node& node = tree.nodes[space.stack.back()];
     space.stack.pop_back();
     if (kd_box_bound(node, query) > prune) continue;
     if (node.left == 0) {
-      const std::size_t blocks = (node.end - node.begin + block_points - 1) / block_points;
-      std::size_t n = collect_below(query, tree.blocks.data() + node.begin / block_points, blocks,
-                                    limit, space.hits.data(), space.distances.data());
-      for (std::size_t m = 0; m < n; ++m) found(space.hits[m], space.distances[m]);
+      const char* first =
+          reinterpret_cast<const char*>(tree.blocks.data() + node.begin / block_points);
+      for (std::size_t line = 0; line < kd_prefetch_lines; ++line)
+        __builtin_prefetch(first + 64 * line);
+      if (pending != nullptr) search_leaf(*pending);
+      pending = &node;
       continue;
     }
     // Both children are looked at soon, and lie side by side.
@@ -101,6 +124,10 @@ void kd_within(const kd_tree& tree, const float* query, double limit, kd_query_s
     space.stack.push_back(node.left);
     space.stack.push_back(node.right);
   }
+  if (pending != nullptr) search_leaf(*pending);
+  if (space.distances.size() < found_points) space.distances.resize(space.hits.size());
+  round_distances(space.sums.data(), found_points, space.distances.data());
+  for (std::size_t m = 0; m < found_points; ++m) found(space.hits[m], space.distances[m]);
 }
 
 #endif  // ZEL_SEARCH_KD_TREE_H

@@ -9,14 +9,14 @@
 #include "search/neighbour_order.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 
 namespace {
 
 constexpr std::size_t bucket_from = 48;
 constexpr std::size_t radix_from = 4096;
-constexpr int radix_bits = 11;
-constexpr std::size_t radix_buckets = std::size_t{1} << radix_bits;
+constexpr int most_radix_bits = 16;
 
 void insertion_sort(std::uint64_t* begin, std::uint64_t* end) {
   for (std::uint64_t* at = begin + 1; at < end; ++at) {
@@ -30,29 +30,43 @@ void insertion_sort(std::uint64_t* begin, std::uint64_t* end) {
   }
 }
 
-// Least significant digit first, 11 bits at a time, over the distance
-// bits only; each pass is stable, so equal distances keep index order.
+// Least significant digit first over the distance bits only, taken from the
+// smallest distance on: each pass is stable, so equal distances keep index
+// order. As few passes as keep each pass's buckets no more than the list
+// is long, as counting and summing the buckets costs like moving the keys.
 void radix_sort_by_distance(std::vector<std::uint64_t>& keys, sort_space& space,
-                            std::uint32_t varying) {
+                            std::uint32_t smallest, std::uint32_t largest) {
   const std::size_t n = keys.size();
+  const int bits = std::bit_width(largest - smallest);
+  if (bits == 0) return;  // one distance: index order is the order
+  const int widest = std::clamp(static_cast<int>(std::bit_width(n)), 8, most_radix_bits);
+  const int passes = (bits + widest - 1) / widest;
+  const int digit = (bits + passes - 1) / passes;
+  const std::size_t buckets = std::size_t{1} << digit;
+  const std::uint32_t mask = static_cast<std::uint32_t>(buckets - 1);
+  auto value = [smallest](std::uint64_t key) {
+    return static_cast<std::uint32_t>(key >> 32) - smallest;
+  };
+  // Every pass's buckets are counted in one reading of the keys.
+  space.starts.assign(static_cast<std::size_t>(passes) * buckets, 0u);
+  std::uint32_t* counts = space.starts.data();
+  for (std::size_t m = 0; m < n; ++m) {
+    const std::uint32_t v = value(keys[m]);
+    for (int p = 0; p < passes; ++p) ++counts[p * buckets + ((v >> (p * digit)) & mask)];
+  }
   space.keys.resize(n);
   std::uint64_t* from = keys.data();
   std::uint64_t* to = space.keys.data();
-  space.starts.resize(radix_buckets);
-  for (int shift = 0; shift < 32; shift += radix_bits) {
-    if (((varying >> shift) & (radix_buckets - 1)) == 0) continue;
-    std::uint32_t* start = space.starts.data();
-    std::fill(start, start + radix_buckets, 0u);
-    const int at = 32 + shift;
-    for (std::size_t m = 0; m < n; ++m) ++start[(from[m] >> at) & (radix_buckets - 1)];
+  for (int p = 0; p < passes; ++p) {
+    std::uint32_t* start = counts + p * buckets;
     std::uint32_t total = 0;
-    for (std::size_t b = 0; b < radix_buckets; ++b) {
+    for (std::size_t b = 0; b < buckets; ++b) {
       const std::uint32_t count = start[b];
       start[b] = total;
       total += count;
     }
-    for (std::size_t m = 0; m < n; ++m)
-      to[start[(from[m] >> at) & (radix_buckets - 1)]++] = from[m];
+    const int shift = p * digit;
+    for (std::size_t m = 0; m < n; ++m) to[start[(value(from[m]) >> shift) & mask]++] = from[m];
     std::swap(from, to);
   }
   if (from != keys.data()) std::copy(from, from + n, keys.data());
@@ -67,12 +81,12 @@ void sort_neighbour_keys(std::vector<std::uint64_t>& keys, sort_space& space, bo
     return;
   }
   if (in_index_order && n >= radix_from) {
-    std::uint32_t all_or = 0, all_and = ~std::uint32_t{0};
+    std::uint32_t smallest = ~std::uint32_t{0}, largest = 0;
     for (std::uint64_t key : keys) {
-      all_or |= static_cast<std::uint32_t>(key >> 32);
-      all_and &= static_cast<std::uint32_t>(key >> 32);
+      smallest = std::min(smallest, static_cast<std::uint32_t>(key >> 32));
+      largest = std::max(largest, static_cast<std::uint32_t>(key >> 32));
     }
-    radix_sort_by_distance(keys, space, all_or ^ all_and);
+    radix_sort_by_distance(keys, space, smallest, largest);
     return;
   }
   // The largest key holds the largest distance. Four running maxima, so
