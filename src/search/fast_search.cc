@@ -6,6 +6,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <system_error>
@@ -68,7 +69,7 @@ struct worker_space {
   std::vector<std::uint32_t> queue;
 };
 
-// The ordered neighbours of grid point i (0-based) into space.keys.
+// The neighbours of grid point i (0-based) into space.keys, in no order.
 void find_neighbours(const search_context& c, std::uint32_t i, worker_space& space) {
   space.keys.clear();
   const float* query = c.points[i].x;
@@ -91,27 +92,43 @@ void find_neighbours(const search_context& c, std::uint32_t i, worker_space& spa
     round_distances(space.sums.data(), n, space.distances.data());
     for (std::size_t m = 0; m < n; ++m) add(space.hits[m], space.distances[m]);
   }
-  sort_neighbour_keys(space.keys, space.sorting, !c.use_tree);
 }
 
 // Consecutive grid points' groups, handed from a worker to the writer.
-// The neighbours are kept as the records they become: distance bits and
-// 1-based indices, so that the writer only copies.
+// The neighbours are kept as packed keys, distance bits above and 1-based
+// index below: the two records each becomes, so that the writer only
+// copies.
 struct chunk {
-  std::vector<std::uint32_t> counts;     // in index order
-  std::vector<std::uint32_t> offsets;    // where each group starts; empty: in sequence
-  std::vector<std::uint32_t> distances;  // float bits
-  std::vector<std::uint32_t> indices;
+  std::vector<std::uint32_t> counts;   // in index order
+  std::vector<std::uint32_t> offsets;  // where each group starts; empty: in sequence
+  std::unique_ptr<std::uint64_t[]> keys;
+  std::size_t key_count = 0;
+  std::size_t key_room = 0;
   const char* failure = nullptr;  // the grid point after the last count could not be listed
 
-  std::size_t size() const { return distances.size(); }
-  void append(const std::vector<std::uint64_t>& keys) {
-    for (std::uint64_t key : keys) {
-      distances.push_back(static_cast<std::uint32_t>(key >> 32));
-      indices.push_back(key_index(key));
+  std::size_t size() const { return key_count; }
+  // Room for n more keys at the end, for the sort to fill. The keys have
+  // no value before: a vector would first fill them with zeros.
+  std::uint64_t* extend(std::size_t n) {
+    if (key_count + n > key_room) {
+      const std::size_t room = std::max(key_count + n, 2 * key_room);
+      std::unique_ptr<std::uint64_t[]> grown =
+          std::make_unique_for_overwrite<std::uint64_t[]>(room);
+      std::copy(keys.get(), keys.get() + key_count, grown.get());
+      keys = std::move(grown);
+      key_room = room;
     }
+    std::uint64_t* at = keys.get() + key_count;
+    key_count += n;
+    return at;
   }
 };
+
+// Sorts the neighbours found into the end of out.
+void add_sorted(const search_context& c, worker_space& space, chunk& out) {
+  const std::size_t n = space.keys.size();
+  sort_neighbour_keys(space.keys.data(), n, out.extend(n), space.sorting, !c.use_tree);
+}
 
 struct slot {
   std::deque<chunk> chunks;
@@ -149,8 +166,7 @@ chunk take_spare(pipeline& p) {
 void give_back(pipeline& p, chunk&& c) {
   c.counts.clear();
   c.offsets.clear();
-  c.distances.clear();
-  c.indices.clear();
+  c.key_count = 0;
   c.failure = nullptr;
   std::lock_guard<std::mutex> hold(p.lock);
   if (p.spare.size() >= p.most_spare) return;
@@ -190,7 +206,7 @@ bool compute_in_tree_order(const search_context& c, std::size_t first, std::size
       if (out.size() + space.keys.size() > c.unit_key_cap) return false;
       out.offsets[i - first] = static_cast<std::uint32_t>(out.size());
       out.counts[i - first] = static_cast<std::uint32_t>(space.keys.size());
-      out.append(space.keys);
+      add_sorted(c, space, out);
     }
     return true;
   } catch (const std::bad_alloc&) {
@@ -207,7 +223,7 @@ void compute_streaming(const search_context& c, pipeline& p, slot& s, std::size_
       current.counts.reserve(chunk_points);
       failure = failure_grow;
       find_neighbours(c, static_cast<std::uint32_t>(i), space);
-      current.append(space.keys);
+      add_sorted(c, space, current);
       failure = failure_start;
       current.counts.push_back(static_cast<std::uint32_t>(space.keys.size()));
     } catch (const std::bad_alloc&) {
@@ -299,8 +315,7 @@ const char* write_chunk(const chunk& c, std::int64_t& point, std::int32_t ngp, s
     ++out.record;
     write_record(*out.distances, out.record, static_cast<std::int32_t>(count));
     write_record(*out.indices, out.record, static_cast<std::int32_t>(count));
-    write_paired_records(*out.distances, *out.indices, out.record + 1, c.distances.data() + at,
-                         c.indices.data() + at, count);
+    write_paired_records(*out.distances, *out.indices, out.record + 1, c.keys.get() + at, count);
     out.record += count;
     at += count;
     finish_group(point, ngp);
@@ -362,7 +377,7 @@ bool prepare(search_context& c, pipeline& p, const search_settings& settings, un
     }
 
     p.count = c.count;
-    p.slots.resize(slots);
+    p.slots = std::vector<slot>(slots);  // made in place: a slot is not copied
     p.most_spare = slots + threads;
     p.spare.reserve(p.most_spare);
     // Units as large as the key memory allows, at the sampled density: the

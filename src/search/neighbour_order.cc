@@ -34,11 +34,13 @@ void insertion_sort(std::uint64_t* begin, std::uint64_t* end) {
 // smallest distance on: each pass is stable, so equal distances keep index
 // order. As few passes as keep each pass's buckets no more than the list
 // is long, as counting and summing the buckets costs like moving the keys.
-void radix_sort_by_distance(std::vector<std::uint64_t>& keys, sort_space& space,
-                            std::uint32_t smallest, std::uint32_t largest) {
-  const std::size_t n = keys.size();
+void radix_sort_by_distance(const std::uint64_t* keys, std::size_t n, std::uint64_t* sorted,
+                            sort_space& space, std::uint32_t smallest, std::uint32_t largest) {
   const int bits = std::bit_width(largest - smallest);
-  if (bits == 0) return;  // one distance: index order is the order
+  if (bits == 0) {
+    std::copy(keys, keys + n, sorted);  // one distance: index order is the order
+    return;
+  }
   const int widest = std::clamp(static_cast<int>(std::bit_width(n)), 8, most_radix_bits);
   const int passes = (bits + widest - 1) / widest;
   const int digit = (bits + passes - 1) / passes;
@@ -54,10 +56,12 @@ void radix_sort_by_distance(std::vector<std::uint64_t>& keys, sort_space& space,
     const std::uint32_t v = value(keys[m]);
     for (int p = 0; p < passes; ++p) ++counts[p * buckets + ((v >> (p * digit)) & mask)];
   }
+  // The passes alternate between the two tables so that the last one
+  // writes into sorted.
   space.keys.resize(n);
-  std::uint64_t* from = keys.data();
-  std::uint64_t* to = space.keys.data();
+  const std::uint64_t* from = keys;
   for (int p = 0; p < passes; ++p) {
+    std::uint64_t* to = (passes - 1 - p) % 2 == 0 ? sorted : space.keys.data();
     std::uint32_t* start = counts + p * buckets;
     std::uint32_t total = 0;
     for (std::size_t b = 0; b < buckets; ++b) {
@@ -67,26 +71,26 @@ void radix_sort_by_distance(std::vector<std::uint64_t>& keys, sort_space& space,
     }
     const int shift = p * digit;
     for (std::size_t m = 0; m < n; ++m) to[start[(value(from[m]) >> shift) & mask]++] = from[m];
-    std::swap(from, to);
+    from = to;
   }
-  if (from != keys.data()) std::copy(from, from + n, keys.data());
 }
 
 }  // namespace
 
-void sort_neighbour_keys(std::vector<std::uint64_t>& keys, sort_space& space, bool in_index_order) {
-  const std::size_t n = keys.size();
+void sort_neighbour_keys(const std::uint64_t* keys, std::size_t n, std::uint64_t* sorted,
+                         sort_space& space, bool in_index_order) {
   if (n < bucket_from) {
-    insertion_sort(keys.data(), keys.data() + n);
+    std::copy(keys, keys + n, sorted);
+    insertion_sort(sorted, sorted + n);
     return;
   }
   if (in_index_order && n >= radix_from) {
     std::uint32_t smallest = ~std::uint32_t{0}, largest = 0;
-    for (std::uint64_t key : keys) {
-      smallest = std::min(smallest, static_cast<std::uint32_t>(key >> 32));
-      largest = std::max(largest, static_cast<std::uint32_t>(key >> 32));
+    for (std::size_t m = 0; m < n; ++m) {
+      smallest = std::min(smallest, static_cast<std::uint32_t>(keys[m] >> 32));
+      largest = std::max(largest, static_cast<std::uint32_t>(keys[m] >> 32));
     }
-    radix_sort_by_distance(keys, space, smallest, largest);
+    radix_sort_by_distance(keys, n, sorted, space, smallest, largest);
     return;
   }
   // The largest key holds the largest distance. Four running maxima, so
@@ -100,7 +104,8 @@ void sort_neighbour_keys(std::vector<std::uint64_t>& keys, sort_space& space, bo
   const float largest =
       key_distance(std::max(std::max(most[0], most[1]), std::max(most[2], most[3])));
   if (!(largest > 0.0f)) {
-    std::sort(keys.begin(), keys.end());  // every distance 0: index order
+    std::copy(keys, keys + n, sorted);
+    std::sort(sorted, sorted + n);  // every distance 0: index order
     return;
   }
   // Each step is a correctly rounded operation on non-negative floats,
@@ -126,8 +131,6 @@ void sort_neighbour_keys(std::vector<std::uint64_t>& keys, sort_space& space, bo
     fullest = std::max(fullest, start[b]);
     start[b] += start[b - 1];
   }
-  space.keys.resize(n);
-  std::uint64_t* sorted = space.keys.data();
   for (std::size_t m = 0; m < n; ++m) sorted[start[bucket[m]]++] = keys[m];
   if (fullest <= 32) {
     // The buckets come in order and hold few keys each: one insertion sort
@@ -147,5 +150,4 @@ void sort_neighbour_keys(std::vector<std::uint64_t>& keys, sort_space& space, bo
       begin = end;
     }
   }
-  keys.swap(space.keys);
 }

@@ -27,10 +27,12 @@ struct sort_space {
   std::vector<std::uint32_t> buckets;
 };
 
-// Sorts keys ascending. in_index_order says that the keys already come in
-// increasing index order, as brute force finds them: a stable sort by
-// distance alone then finishes the job.
-void sort_neighbour_keys(std::vector<std::uint64_t>& keys, sort_space& space,
-                         bool in_index_order = false);
+// Writes the n keys ascending into sorted, which must not overlap them:
+// the search sorts a list straight into the memory it is written from.
+// in_index_order says that the keys already come in increasing index
+// order, as brute force finds them: a stable sort by distance alone then
+// finishes the job.
+void sort_neighbour_keys(const std::uint64_t* keys, std::size_t n, std::uint64_t* sorted,
+                         sort_space& space, bool in_index_order = false);
 
 #endif  // ZEL_SEARCH_NEIGHBOUR_ORDER_H

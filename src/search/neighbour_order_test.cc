@@ -14,13 +14,16 @@ TEST(NeighbourOrder, SortsLikeAComparisonSort) {
   static const struct {
     std::size_t size;
     int distinct_distances;  // 0: any float in [0, 2)
-  } cases[] = {{0, 0},   {1, 0},    {47, 0},   {48, 3},   {600, 0},
-               {600, 1}, {5000, 0}, {5000, 7}, {20000, 0}};
+    bool narrow;             // distances within [1, 1.001): few bits vary
+  } cases[] = {{0, 0, false},   {1, 0, false},     {47, 0, false},   {48, 3, false},
+               {600, 0, false}, {600, 1, false},   {5000, 0, false}, {5000, 7, false},
+               {5000, 0, true}, {20000, 0, false}, {20000, 0, true}};
   for (const auto& c : cases) {
     for (bool in_index_order : {false, true}) {
-      SCOPED_TRACE(testing::Message() << c.size << " keys, " << c.distinct_distances
-                                      << " distances, index order " << in_index_order);
-      std::uniform_real_distribution<float> any(0.0f, 2.0f);
+      SCOPED_TRACE(testing::Message()
+                   << c.size << " keys, " << c.distinct_distances << " distances, narrow "
+                   << c.narrow << ", index order " << in_index_order);
+      std::uniform_real_distribution<float> any(c.narrow ? 1.0f : 0.0f, c.narrow ? 1.001f : 2.0f);
       std::vector<float> choices;
       choices.reserve(static_cast<std::size_t>(c.distinct_distances));
       for (int k = 0; k < c.distinct_distances; ++k) choices.push_back(any(random));
@@ -33,8 +36,9 @@ TEST(NeighbourOrder, SortsLikeAComparisonSort) {
       std::vector<std::uint64_t> expected = keys;
       std::sort(expected.begin(), expected.end());
       sort_space space;
-      sort_neighbour_keys(keys, space, in_index_order);
-      EXPECT_TRUE(expected == keys);
+      std::vector<std::uint64_t> sorted(keys.size());
+      sort_neighbour_keys(keys.data(), keys.size(), sorted.data(), space, in_index_order);
+      EXPECT_TRUE(expected == sorted);
     }
   }
 }

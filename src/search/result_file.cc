@@ -164,18 +164,26 @@ std::size_t room_from(const result_file& file, std::int64_t r) {
   return (file.capacity - file.buffered) / 4;
 }
 
-void append_values(result_file& file, const std::uint32_t* values, std::size_t n) {
-  char* at = file.buffer.get() + file.buffered;
-  for (std::size_t k = 0; k < n; ++k) encode(at + 4 * k, values[k]);
-  file.buffered += 4 * n;
-  file.next_record += static_cast<std::int64_t>(n);
+// Both buffers take the same records: the high halves of the pairs into
+// first, the low halves into second.
+void append_pairs(result_file& first, result_file& second, const std::uint64_t* pairs,
+                  std::size_t n) {
+  char* high = first.buffer.get() + first.buffered;
+  char* low = second.buffer.get() + second.buffered;
+  for (std::size_t k = 0; k < n; ++k) {
+    encode(high + 4 * k, static_cast<std::uint32_t>(pairs[k] >> 32));
+    encode(low + 4 * k, static_cast<std::uint32_t>(pairs[k]));
+  }
+  for (result_file* file : {&first, &second}) {
+    file->buffered += 4 * n;
+    file->next_record += static_cast<std::int64_t>(n);
+  }
 }
 
 }  // namespace
 
 void write_paired_records(result_file& first, result_file& second, std::int64_t r,
-                          const std::uint32_t* first_values, const std::uint32_t* second_values,
-                          std::size_t n) {
+                          const std::uint64_t* pairs, std::size_t n) {
   std::size_t done = 0;
   while (done < n) {
     // Both buffers take the same records, so that they fill, and are
@@ -188,13 +196,12 @@ void write_paired_records(result_file& first, result_file& second, std::int64_t 
     if (step == 0) {
       // A full or empty buffer, a gap, or the record limit: one record the
       // ordinary way, which flushes, starts a buffer or ends the program.
-      write_record_bits(first, at, first_values[done]);
-      write_record_bits(second, at, second_values[done]);
+      write_record_bits(first, at, static_cast<std::uint32_t>(pairs[done] >> 32));
+      write_record_bits(second, at, static_cast<std::uint32_t>(pairs[done]));
       ++done;
       continue;
     }
-    append_values(first, first_values + done, step);
-    append_values(second, second_values + done, step);
+    append_pairs(first, second, pairs + done, step);
     done += step;
   }
 }
