@@ -10,6 +10,7 @@
 #define ZEL_SEARCH_KD_TREE_H
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -55,23 +56,25 @@ void kd_within(const kd_tree& tree, const float* query, double limit, kd_query_s
 
 // ---- implementation -----------------------------------------------------------
 
-// The bound is computed in double from float corners; its rounding is a few
-// units in the 53rd bit, so a relative margin of 1e-9 covers it many times.
-constexpr double kd_prune_margin = 1.0 + 1e-9;
+// The bound is computed in single precision, as the corners and the query
+// are floats: each of its nine operations errs by at most 2^-24 relative,
+// about 5e-7 in all, and underflow only makes it smaller. A box is skipped
+// only when the bound exceeds the limit by 1e-5 relative, so never a box
+// that holds a point within the limit.
+constexpr double kd_prune_margin = 1.0 + 1e-5;
 
 // The cache lines of a leaf fetched ahead; the processor's own prefetching
 // follows the run from there.
 constexpr std::size_t kd_prefetch_lines = 12;
 
-inline double kd_box_bound(const kd_node& node, const float* query) {
-  double bound = 0.0;
+inline float kd_box_bound(const kd_node& node, const float* query) {
+  float bound = 0.0f;
   for (int k = 0; k < coordinate_count; ++k) {
     // Without branches: which side of the box a query lies on is a coin
     // toss for the processor's prediction.
-    const double q = query[k];
-    const double below = static_cast<double>(node.low[k]) - q;
-    const double above = q - static_cast<double>(node.high[k]);
-    const double gap = std::max(std::max(below, above), 0.0);
+    const float below = node.low[k] - query[k];
+    const float above = query[k] - node.high[k];
+    const float gap = std::max(std::max(below, above), 0.0f);
     bound = bound + gap * gap;
   }
   return bound;
@@ -81,7 +84,9 @@ template <typename Found>
 void kd_within(const kd_tree& tree, const float* query, double limit, kd_query_space& space,
                Found&& found) {
   if (tree.nodes.empty()) return;
-  const double prune = limit * kd_prune_margin;
+  // Rounded up, so that the margin is never less than stated; a limit
+  // beyond the range of float prunes nothing.
+  const float prune = std::nextafter(static_cast<float>(limit * kd_prune_margin), INFINITY);
   space.stack.clear();
   space.stack.push_back(0);
   const std::size_t room = (tree.largest_leaf + block_points - 1) / block_points * block_points;
