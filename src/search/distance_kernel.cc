@@ -58,52 +58,146 @@ inline std::size_t keep_exact(const float* query, const point_block& block, unsi
   return found;
 }
 
-std::size_t collect_sse2(const float* query, const point_block* blocks, std::size_t block_count,
-                         double limit, std::uint32_t* hits, double* sums) {
+// Which blocks to search: all of the first count, or those among them
+// whose box the query may be within reach of.
+struct block_choice {
+  std::size_t count;
+  const block_boxes* boxes;  // none: every block
+  float prune;
+};
+
+unsigned first_blocks(std::size_t count) { return (1u << count) - 1u; }
+
+// ---- SSE2: every x86-64 processor --------------------------------------------
+
+struct sse2_query {
   __m128 q[coordinate_count];
-  for (int k = 0; k < coordinate_count; ++k) q[k] = _mm_set1_ps(query[k]);
-  const __m128 bound = _mm_set1_ps(quick_bound(limit));
-  std::size_t found = 0;
-  for (std::size_t b = 0; b < block_count; ++b) {
-    const point_block& block = blocks[b];
-    unsigned mask = 0;
-    for (std::size_t part = 0; part < block_points; part += 4) {
-      __m128 sum = _mm_setzero_ps();
-      for (int k = 0; k < coordinate_count; ++k) {
-        __m128 d = _mm_sub_ps(q[k], _mm_load_ps(block.x[k] + part));
-        sum = _mm_add_ps(sum, _mm_mul_ps(d, d));
-      }
-      mask |= static_cast<unsigned>(_mm_movemask_ps(_mm_cmple_ps(sum, bound))) << part;
+  __m128 bound;
+};
+
+inline std::size_t sse2_block(const float* query, const sse2_query& s, const point_block& block,
+                              double limit, std::uint32_t* hits, double* sums, std::size_t found) {
+  unsigned mask = 0;
+  for (std::size_t part = 0; part < block_points; part += 4) {
+    __m128 sum = _mm_setzero_ps();
+    for (int k = 0; k < coordinate_count; ++k) {
+      __m128 d = _mm_sub_ps(s.q[k], _mm_load_ps(block.x[k] + part));
+      sum = _mm_add_ps(sum, _mm_mul_ps(d, d));
     }
-    if (mask != 0) found = keep_exact(query, block, mask, limit, hits, sums, found);
+    mask |= static_cast<unsigned>(_mm_movemask_ps(_mm_cmple_ps(sum, s.bound))) << part;
+  }
+  if (mask != 0) found = keep_exact(query, block, mask, limit, hits, sums, found);
+  return found;
+}
+
+// The blocks whose box bound is at most prune, as a mask.
+inline unsigned sse2_boxes(const sse2_query& s, const block_boxes& boxes, float prune) {
+  const __m128 zero = _mm_setzero_ps();
+  const __m128 most = _mm_set1_ps(prune);
+  unsigned mask = 0;
+  for (std::size_t part = 0; part < block_points; part += 4) {
+    __m128 bound = zero;
+    for (int k = 0; k < coordinate_count; ++k) {
+      const __m128 below = _mm_sub_ps(_mm_load_ps(boxes.low[k] + part), s.q[k]);
+      const __m128 above = _mm_sub_ps(s.q[k], _mm_load_ps(boxes.high[k] + part));
+      const __m128 gap = _mm_max_ps(_mm_max_ps(below, above), zero);
+      bound = _mm_add_ps(bound, _mm_mul_ps(gap, gap));
+    }
+    mask |= static_cast<unsigned>(_mm_movemask_ps(_mm_cmple_ps(bound, most))) << part;
+  }
+  return mask;
+}
+
+std::size_t collect_sse2(const float* query, const point_block* blocks, const block_choice& choice,
+                         double limit, std::uint32_t* hits, double* sums) {
+  sse2_query s;
+  for (int k = 0; k < coordinate_count; ++k) s.q[k] = _mm_set1_ps(query[k]);
+  s.bound = _mm_set1_ps(quick_bound(limit));
+  std::size_t found = 0;
+  if (choice.boxes == nullptr) {
+    for (std::size_t b = 0; b < choice.count; ++b) {
+      found = sse2_block(query, s, blocks[b], limit, hits, sums, found);
+    }
+    return found;
+  }
+  unsigned chosen = sse2_boxes(s, *choice.boxes, choice.prune) & first_blocks(choice.count);
+  while (chosen != 0) {
+    const auto b = static_cast<std::size_t>(__builtin_ctz(chosen));
+    chosen &= chosen - 1;
+    found = sse2_block(query, s, blocks[b], limit, hits, sums, found);
   }
   return found;
 }
 
+// ---- AVX2 ----------------------------------------------------------------------
+
+struct avx2_query {
+  __m256 q[coordinate_count];
+  __m256 bound;
+};
+
+__attribute__((target("avx2"))) inline std::size_t avx2_block(const float* query,
+                                                              const avx2_query& s,
+                                                              const point_block& block,
+                                                              double limit, std::uint32_t* hits,
+                                                              double* sums, std::size_t found) {
+  unsigned mask = 0;
+  for (std::size_t part = 0; part < block_points; part += 8) {
+    __m256 sum = _mm256_setzero_ps();
+    for (int k = 0; k < coordinate_count; ++k) {
+      __m256 d = _mm256_sub_ps(s.q[k], _mm256_load_ps(block.x[k] + part));
+      sum = _mm256_add_ps(sum, _mm256_mul_ps(d, d));
+    }
+    mask |= static_cast<unsigned>(_mm256_movemask_ps(_mm256_cmp_ps(sum, s.bound, _CMP_LE_OQ)))
+            << part;
+  }
+  if (mask != 0) found = keep_exact(query, block, mask, limit, hits, sums, found);
+  return found;
+}
+
+__attribute__((target("avx2"))) inline unsigned avx2_boxes(const avx2_query& s,
+                                                           const block_boxes& boxes, float prune) {
+  const __m256 zero = _mm256_setzero_ps();
+  const __m256 most = _mm256_set1_ps(prune);
+  unsigned mask = 0;
+  for (std::size_t part = 0; part < block_points; part += 8) {
+    __m256 bound = zero;
+    for (int k = 0; k < coordinate_count; ++k) {
+      const __m256 below = _mm256_sub_ps(_mm256_load_ps(boxes.low[k] + part), s.q[k]);
+      const __m256 above = _mm256_sub_ps(s.q[k], _mm256_load_ps(boxes.high[k] + part));
+      const __m256 gap = _mm256_max_ps(_mm256_max_ps(below, above), zero);
+      bound = _mm256_add_ps(bound, _mm256_mul_ps(gap, gap));
+    }
+    mask |= static_cast<unsigned>(_mm256_movemask_ps(_mm256_cmp_ps(bound, most, _CMP_LE_OQ)))
+            << part;
+  }
+  return mask;
+}
+
 __attribute__((target("avx2"))) std::size_t collect_avx2(const float* query,
                                                          const point_block* blocks,
-                                                         std::size_t block_count, double limit,
+                                                         const block_choice& choice, double limit,
                                                          std::uint32_t* hits, double* sums) {
-  __m256 q[coordinate_count];
-  for (int k = 0; k < coordinate_count; ++k) q[k] = _mm256_set1_ps(query[k]);
-  const __m256 bound = _mm256_set1_ps(quick_bound(limit));
+  avx2_query s;
+  for (int k = 0; k < coordinate_count; ++k) s.q[k] = _mm256_set1_ps(query[k]);
+  s.bound = _mm256_set1_ps(quick_bound(limit));
   std::size_t found = 0;
-  for (std::size_t b = 0; b < block_count; ++b) {
-    const point_block& block = blocks[b];
-    unsigned mask = 0;
-    for (std::size_t part = 0; part < block_points; part += 8) {
-      __m256 sum = _mm256_setzero_ps();
-      for (int k = 0; k < coordinate_count; ++k) {
-        __m256 d = _mm256_sub_ps(q[k], _mm256_load_ps(block.x[k] + part));
-        sum = _mm256_add_ps(sum, _mm256_mul_ps(d, d));
-      }
-      mask |= static_cast<unsigned>(_mm256_movemask_ps(_mm256_cmp_ps(sum, bound, _CMP_LE_OQ)))
-              << part;
+  if (choice.boxes == nullptr) {
+    for (std::size_t b = 0; b < choice.count; ++b) {
+      found = avx2_block(query, s, blocks[b], limit, hits, sums, found);
     }
-    if (mask != 0) found = keep_exact(query, block, mask, limit, hits, sums, found);
+    return found;
+  }
+  unsigned chosen = avx2_boxes(s, *choice.boxes, choice.prune) & first_blocks(choice.count);
+  while (chosen != 0) {
+    const auto b = static_cast<std::size_t>(__builtin_ctz(chosen));
+    chosen &= chosen - 1;
+    found = avx2_block(query, s, blocks[b], limit, hits, sums, found);
   }
   return found;
 }
+
+// ---- AVX-512 -------------------------------------------------------------------
 
 // The exact sums of the eight points of a block from lane first on, in
 // double, lane for lane the same operations as exact_sum.
@@ -119,43 +213,81 @@ __attribute__((target("avx512f"))) inline __m512d exact_sums8(const __m512d* q,
   return sum;
 }
 
-__attribute__((target("avx512f"))) std::size_t collect_avx512(const float* query,
-                                                              const point_block* blocks,
-                                                              std::size_t block_count, double limit,
-                                                              std::uint32_t* hits, double* sums) {
+struct avx512_query {
   __m512 q[coordinate_count];
   __m512d qd[coordinate_count];
+  __m512 bound;
+  __m512d exact_bound;
+};
+
+__attribute__((target("avx512f"))) inline std::size_t avx512_block(const avx512_query& s,
+                                                                   const point_block& block,
+                                                                   std::uint32_t* hits,
+                                                                   double* sums,
+                                                                   std::size_t found) {
+  __m512 sum = _mm512_setzero_ps();
   for (int k = 0; k < coordinate_count; ++k) {
-    q[k] = _mm512_set1_ps(query[k]);
-    qd[k] = _mm512_set1_pd(static_cast<double>(query[k]));
+    __m512 d = _mm512_sub_ps(s.q[k], _mm512_load_ps(block.x[k]));
+    sum = _mm512_add_ps(sum, _mm512_mul_ps(d, d));
   }
-  const __m512 bound = _mm512_set1_ps(quick_bound(limit));
-  const __m512d exact_bound = _mm512_set1_pd(limit);
+  const __mmask16 quick = _mm512_cmp_ps_mask(sum, s.bound, _CMP_LE_OQ);
+  if (quick == 0) return found;
+  // The exact test for the lanes that passed, eight at a time, and the
+  // survivors packed into hits and sums in increasing position.
+  for (std::size_t half = 0; half < 2; ++half) {
+    const auto candidates = static_cast<__mmask8>(quick >> (8 * half));
+    if (candidates == 0) continue;
+    const __m512d exact = exact_sums8(s.qd, block, 8 * half);
+    const __mmask8 keep = _mm512_mask_cmp_pd_mask(candidates, exact, s.exact_bound, _CMP_LT_OQ);
+    if (keep == 0) continue;
+    _mm512_mask_compressstoreu_pd(sums + found, keep, exact);
+    const __m256i indices =
+        _mm256_load_si256(reinterpret_cast<const __m256i*>(block.index + 8 * half));
+    _mm512_mask_compressstoreu_epi32(hits + found, static_cast<__mmask16>(keep),
+                                     _mm512_castsi256_si512(indices));
+    found += static_cast<std::size_t>(__builtin_popcount(keep));
+  }
+  return found;
+}
+
+__attribute__((target("avx512f"))) inline unsigned avx512_boxes(const avx512_query& s,
+                                                                const block_boxes& boxes,
+                                                                float prune) {
+  const __m512 zero = _mm512_setzero_ps();
+  __m512 bound = zero;
+  for (int k = 0; k < coordinate_count; ++k) {
+    const __m512 below = _mm512_sub_ps(_mm512_load_ps(boxes.low[k]), s.q[k]);
+    const __m512 above = _mm512_sub_ps(s.q[k], _mm512_load_ps(boxes.high[k]));
+    const __m512 gap = _mm512_max_ps(_mm512_max_ps(below, above), zero);
+    bound = _mm512_add_ps(bound, _mm512_mul_ps(gap, gap));
+  }
+  return _mm512_cmp_ps_mask(bound, _mm512_set1_ps(prune), _CMP_LE_OQ);
+}
+
+__attribute__((target("avx512f"))) std::size_t collect_avx512(const float* query,
+                                                              const point_block* blocks,
+                                                              const block_choice& choice,
+                                                              double limit, std::uint32_t* hits,
+                                                              double* sums) {
+  avx512_query s;
+  for (int k = 0; k < coordinate_count; ++k) {
+    s.q[k] = _mm512_set1_ps(query[k]);
+    s.qd[k] = _mm512_set1_pd(static_cast<double>(query[k]));
+  }
+  s.bound = _mm512_set1_ps(quick_bound(limit));
+  s.exact_bound = _mm512_set1_pd(limit);
   std::size_t found = 0;
-  for (std::size_t b = 0; b < block_count; ++b) {
-    const point_block& block = blocks[b];
-    __m512 sum = _mm512_setzero_ps();
-    for (int k = 0; k < coordinate_count; ++k) {
-      __m512 d = _mm512_sub_ps(q[k], _mm512_load_ps(block.x[k]));
-      sum = _mm512_add_ps(sum, _mm512_mul_ps(d, d));
+  if (choice.boxes == nullptr) {
+    for (std::size_t b = 0; b < choice.count; ++b) {
+      found = avx512_block(s, blocks[b], hits, sums, found);
     }
-    const __mmask16 quick = _mm512_cmp_ps_mask(sum, bound, _CMP_LE_OQ);
-    if (quick == 0) continue;
-    // The exact test for the lanes that passed, eight at a time, and the
-    // survivors packed into hits and sums in increasing position.
-    for (std::size_t half = 0; half < 2; ++half) {
-      const auto candidates = static_cast<__mmask8>(quick >> (8 * half));
-      if (candidates == 0) continue;
-      const __m512d exact = exact_sums8(qd, block, 8 * half);
-      const __mmask8 keep = _mm512_mask_cmp_pd_mask(candidates, exact, exact_bound, _CMP_LT_OQ);
-      if (keep == 0) continue;
-      _mm512_mask_compressstoreu_pd(sums + found, keep, exact);
-      const __m256i indices =
-          _mm256_load_si256(reinterpret_cast<const __m256i*>(block.index + 8 * half));
-      _mm512_mask_compressstoreu_epi32(hits + found, static_cast<__mmask16>(keep),
-                                       _mm512_castsi256_si512(indices));
-      found += static_cast<std::size_t>(__builtin_popcount(keep));
-    }
+    return found;
+  }
+  unsigned chosen = avx512_boxes(s, *choice.boxes, choice.prune) & first_blocks(choice.count);
+  while (chosen != 0) {
+    const auto b = static_cast<std::size_t>(__builtin_ctz(chosen));
+    chosen &= chosen - 1;
+    found = avx512_block(s, blocks[b], hits, sums, found);
   }
   return found;
 }
@@ -205,17 +337,32 @@ unit vector_unit() {
 
 }  // namespace
 
-std::size_t collect_below(const float* query, const point_block* blocks, std::size_t block_count,
-                          double limit, std::uint32_t* hits, double* sums) {
+namespace {
+
+std::size_t collect(const float* query, const point_block* blocks, const block_choice& choice,
+                    double limit, std::uint32_t* hits, double* sums) {
   switch (vector_unit()) {
     case unit::avx512:
-      return collect_avx512(query, blocks, block_count, limit, hits, sums);
+      return collect_avx512(query, blocks, choice, limit, hits, sums);
     case unit::avx2:
-      return collect_avx2(query, blocks, block_count, limit, hits, sums);
+      return collect_avx2(query, blocks, choice, limit, hits, sums);
     case unit::sse2:
       break;
   }
-  return collect_sse2(query, blocks, block_count, limit, hits, sums);
+  return collect_sse2(query, blocks, choice, limit, hits, sums);
+}
+
+}  // namespace
+
+std::size_t collect_below(const float* query, const point_block* blocks, std::size_t block_count,
+                          double limit, std::uint32_t* hits, double* sums) {
+  return collect(query, blocks, block_choice{block_count, nullptr, 0.0f}, limit, hits, sums);
+}
+
+std::size_t collect_below_boxed(const float* query, const block_boxes& boxes,
+                                const point_block* blocks, std::size_t block_count, double limit,
+                                float prune, std::uint32_t* hits, double* sums) {
+  return collect(query, blocks, block_choice{block_count, &boxes, prune}, limit, hits, sums);
 }
 
 void round_distances(const double* sums, std::size_t n, std::uint32_t* distances) {

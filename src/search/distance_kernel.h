@@ -59,6 +59,21 @@ void append_blocks(std::vector<point_block>& blocks, std::size_t count, Coordina
 std::size_t collect_below(const float* query, const point_block* blocks, std::size_t block_count,
                           double limit, std::uint32_t* hits, double* sums);
 
+// The boxes of up to 16 consecutive blocks: the points of block b lie
+// within low[k][b] .. high[k][b] in every coordinate k.
+struct alignas(64) block_boxes {
+  float low[coordinate_count][block_points];
+  float high[coordinate_count][block_points];
+};
+
+// The same as collect_below over block_count <= 16 blocks, except that a
+// block is not looked at when the squared distance from query to its box,
+// computed in single precision, exceeds prune: prune must exceed limit by
+// a margin that covers the rounding of that bound.
+std::size_t collect_below_boxed(const float* query, const block_boxes& boxes,
+                                const point_block* blocks, std::size_t block_count, double limit,
+                                float prune, std::uint32_t* hits, double* sums);
+
 // Writes into distances the bits of the distances of n squared distances:
 // the square root, rounded to a 32-bit float, as the stress distance
 // computes it.

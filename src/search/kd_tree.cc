@@ -29,6 +29,49 @@ void bound_node(kd_node& node, const std::vector<packed_point>& packed) {
   }
 }
 
+// Orders the points of a leaf so that every run of 16 is a cluster of its
+// own, with a small box: the range is split at a whole number of blocks
+// along its widest coordinate until a part is one block.
+void cluster_blocks(std::vector<packed_point>& packed, std::uint32_t begin, std::uint32_t end) {
+  if (end - begin <= block_points) return;
+  kd_node range{{}, {}, begin, end, 0, 0};
+  bound_node(range, packed);
+  int widest = 0;
+  for (int k = 1; k < coordinate_count; ++k) {
+    if (range.high[k] - range.low[k] > range.high[widest] - range.low[widest]) widest = k;
+  }
+  const auto blocks = static_cast<std::uint32_t>((end - begin + block_points - 1) / block_points);
+  const auto middle = static_cast<std::uint32_t>(begin + blocks / 2 * block_points);
+  std::nth_element(
+      packed.begin() + begin, packed.begin() + middle, packed.begin() + end,
+      [widest](const packed_point& a, const packed_point& b) { return a.x[widest] < b.x[widest]; });
+  cluster_blocks(packed, begin, middle);
+  cluster_blocks(packed, middle, end);
+}
+
+// The boxes of the blocks of one leaf; lanes of no block keep an empty box
+// far from everything.
+block_boxes leaf_boxes(const std::vector<packed_point>& packed, std::uint32_t begin,
+                       std::uint32_t end) {
+  block_boxes boxes;
+  for (int k = 0; k < coordinate_count; ++k) {
+    for (std::size_t b = 0; b < block_points; ++b) {
+      boxes.low[k][b] = padding_coordinate;
+      boxes.high[k][b] = padding_coordinate;
+    }
+  }
+  for (std::uint32_t first = begin; first < end; first += block_points) {
+    kd_node block{{}, {}, first, std::min<std::uint32_t>(end, first + block_points), 0, 0};
+    bound_node(block, packed);
+    const std::size_t b = (first - begin) / block_points;
+    for (int k = 0; k < coordinate_count; ++k) {
+      boxes.low[k][b] = block.low[k];
+      boxes.high[k][b] = block.high[k];
+    }
+  }
+  return boxes;
+}
+
 }  // namespace
 
 kd_tree build_kd_tree(const grid_point* points, std::size_t count) {
@@ -79,6 +122,12 @@ kd_tree build_kd_tree(const grid_point* points, std::size_t count) {
     if (node.left != 0) continue;
     const auto begin = static_cast<std::uint32_t>(tree.blocks.size() * block_points);
     const std::uint32_t size = node.end - node.begin;
+    node.right = no_point;
+    if (size <= kd_leaf_size) {
+      cluster_blocks(packed, node.begin, node.end);
+      node.right = static_cast<std::uint32_t>(tree.boxes.size());
+      tree.boxes.push_back(leaf_boxes(packed, node.begin, node.end));
+    }
     append_blocks(
         tree.blocks, size, [&](std::size_t m) { return packed[node.begin + m].x; },
         [&](std::size_t m) { return packed[node.begin + m].index; });

@@ -21,19 +21,25 @@
 struct kd_node {
   float low[coordinate_count];
   float high[coordinate_count];
-  std::uint32_t begin, end;   // a leaf's points: positions in tree order, begin a block's first
-  std::uint32_t left, right;  // children; 0 for a leaf (the root is never a child)
+  std::uint32_t begin, end;  // a leaf's points: positions in tree order, begin a block's first
+  // Children; left is 0 for a leaf (the root is never a child), whose right
+  // is then the place of its block boxes, or no_point for a leaf of equal
+  // points too large to have them.
+  std::uint32_t left, right;
 };
 
 struct kd_tree {
   // The points in tree order, each leaf's in whole blocks of their own:
   // position p is lane p % 16 of block p / 16, or no point.
   std::vector<point_block> blocks;
+  std::vector<block_boxes> boxes;  // of each leaf's blocks
   std::vector<kd_node> nodes;      // nodes[0] is the root
   std::uint32_t largest_leaf = 0;  // points equal in every coordinate share one leaf
 };
 
+// A leaf's blocks have their boxes in one block_boxes.
 constexpr std::uint32_t kd_leaf_size = 256;
+static_assert(kd_leaf_size <= block_points * block_points);
 
 // Builds the tree over the points whose coordinates are all finite: any
 // other point is within no distance of anything.
@@ -62,10 +68,6 @@ void kd_within(const kd_tree& tree, const float* query, double limit, kd_query_s
 // only when the bound exceeds the limit by 1e-5 relative, so never a box
 // that holds a point within the limit.
 constexpr double kd_prune_margin = 1.0 + 1e-5;
-
-// The cache lines of a leaf fetched ahead; the processor's own prefetching
-// follows the run from there.
-constexpr std::size_t kd_prefetch_lines = 12;
 
 inline float kd_box_bound(const kd_node& node, const float* query) {
   float bound = 0.0f;
@@ -106,19 +108,26 @@ void kd_within(const kd_tree& tree, const float* query, double limit, kd_query_s
   auto search_leaf = [&](const kd_node& leaf) {
     make_room(found_points + room);
     const std::size_t blocks = (leaf.end - leaf.begin + block_points - 1) / block_points;
-    found_points +=
-        collect_below(query, tree.blocks.data() + leaf.begin / block_points, blocks, limit,
-                      space.hits.data() + found_points, space.sums.data() + found_points);
+    const point_block* first = tree.blocks.data() + leaf.begin / block_points;
+    std::uint32_t* hits = space.hits.data() + found_points;
+    double* sums = space.sums.data() + found_points;
+    found_points += leaf.right == no_point
+                        ? collect_below(query, first, blocks, limit, hits, sums)
+                        : collect_below_boxed(query, tree.boxes[leaf.right], first, blocks, limit,
+                                              prune, hits, sums);
   };
   while (!space.stack.empty()) {
     const kd_node& node = tree.nodes[space.stack.back()];
     space.stack.pop_back();
     if (kd_box_bound(node, query) > prune) continue;
     if (node.left == 0) {
-      const char* first =
-          reinterpret_cast<const char*>(tree.blocks.data() + node.begin / block_points);
-      for (std::size_t line = 0; line < kd_prefetch_lines; ++line)
-        __builtin_prefetch(first + 64 * line);
+      // The leaf's block boxes first: they decide which blocks are read.
+      if (node.right != no_point) {
+        const char* boxes = reinterpret_cast<const char*>(&tree.boxes[node.right]);
+        for (std::size_t line = 0; line < sizeof(block_boxes) / 64; ++line) {
+          __builtin_prefetch(boxes + 64 * line);
+        }
+      }
       if (pending != nullptr) search_leaf(*pending);
       pending = &node;
       continue;
