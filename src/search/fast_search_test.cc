@@ -145,6 +145,15 @@ TEST_F(FastSearch, SameBytesWithDuplicatesTiesAndRoundingOntoT) {
   for (float t : {exact, std::nextafter(exact, 3.0f), 0.25f, 2.0f}) expect_same(grid, t);
 }
 
+TEST_F(FastSearch, SameBytesWithMoreEqualPointsThanALeafHolds) {
+  // Points equal in every coordinate cannot be split: they make one leaf
+  // larger than any other, searched without the boxes of its blocks.
+  // The tree splits two such groups apart, and no further.
+  std::vector<grid_point> grid = random_states(2, 7);
+  for (std::size_t k = 0; k < 600; ++k) grid.push_back(grid[k % 2]);
+  for (float t : {0.1f, 2.0f}) expect_same(grid, t);
+}
+
 TEST_F(FastSearch, SameBytesAndProgressOnALargerGrid) {
   // Large enough for the tree and for progress lines.
   std::vector<grid_point> grid = random_states(4500, 5);
