@@ -30,27 +30,20 @@ void insertion_sort(std::uint64_t* begin, std::uint64_t* end) {
   }
 }
 
-// Least significant digit first over the distance bits only, taken from the
-// smallest distance on: each pass is stable, so equal distances keep index
-// order. As few passes as keep each pass's buckets no more than the list
-// is long, as counting and summing the buckets costs like moving the keys.
-void radix_sort_by_distance(const std::uint64_t* keys, std::size_t n, std::uint64_t* sorted,
-                            sort_space& space, std::uint32_t smallest, std::uint32_t largest) {
-  const int bits = std::bit_width(largest - smallest);
-  if (bits == 0) {
-    std::copy(keys, keys + n, sorted);  // one distance: index order is the order
-    return;
-  }
-  const int widest = std::clamp(static_cast<int>(std::bit_width(n)), 8, most_radix_bits);
-  const int passes = (bits + widest - 1) / widest;
-  const int digit = (bits + passes - 1) / passes;
+// Least significant digit first, with passes digits of the given width
+// over v(key), the distance bits from the smallest distance on; each pass
+// is stable, so equal distances keep index order. The number of passes is
+// fixed at compile time, so that counting every pass's buckets in one
+// reading of the keys is a straight run of instructions.
+template <int passes>
+void radix_passes(const std::uint64_t* keys, std::size_t n, std::uint64_t* sorted,
+                  sort_space& space, std::uint32_t smallest, int digit) {
   const std::size_t buckets = std::size_t{1} << digit;
   const std::uint32_t mask = static_cast<std::uint32_t>(buckets - 1);
   auto value = [smallest](std::uint64_t key) {
     return static_cast<std::uint32_t>(key >> 32) - smallest;
   };
-  // Every pass's buckets are counted in one reading of the keys.
-  space.starts.assign(static_cast<std::size_t>(passes) * buckets, 0u);
+  space.starts.assign(passes * buckets, 0u);
   std::uint32_t* counts = space.starts.data();
   for (std::size_t m = 0; m < n; ++m) {
     const std::uint32_t v = value(keys[m]);
@@ -72,6 +65,32 @@ void radix_sort_by_distance(const std::uint64_t* keys, std::size_t n, std::uint6
     const int shift = p * digit;
     for (std::size_t m = 0; m < n; ++m) to[start[(value(from[m]) >> shift) & mask]++] = from[m];
     from = to;
+  }
+}
+
+// Sorts by distance alone, keys in index order, in as few passes as keep
+// each pass's buckets no more than the list is long, as counting and
+// summing the buckets costs like moving the keys.
+void radix_sort_by_distance(const std::uint64_t* keys, std::size_t n, std::uint64_t* sorted,
+                            sort_space& space, std::uint32_t smallest, std::uint32_t largest) {
+  const int bits = std::bit_width(largest - smallest);
+  if (bits == 0) {
+    std::copy(keys, keys + n, sorted);  // one distance: index order is the order
+    return;
+  }
+  const int widest = std::clamp(static_cast<int>(std::bit_width(n)), 11, most_radix_bits);
+  const int passes = (bits + widest - 1) / widest;
+  const int digit = (bits + passes - 1) / passes;
+  switch (passes) {
+    case 1:
+      radix_passes<1>(keys, n, sorted, space, smallest, digit);
+      return;
+    case 2:
+      radix_passes<2>(keys, n, sorted, space, smallest, digit);
+      return;
+    default:
+      radix_passes<3>(keys, n, sorted, space, smallest, digit);  // 32 bits at most
+      return;
   }
 }
 

@@ -53,13 +53,6 @@ platform::os_error release_file(result_file& file) {
 // record whatever the end.
 std::int64_t record_limit = max_record_number;
 
-void encode(char* at, std::uint32_t bits) {
-  at[0] = static_cast<char>(bits & 0xffu);
-  at[1] = static_cast<char>((bits >> 8) & 0xffu);
-  at[2] = static_cast<char>((bits >> 16) & 0xffu);
-  at[3] = static_cast<char>((bits >> 24) & 0xffu);
-}
-
 // Writes size bytes of whole records, the first of them record first.
 void hand_over(result_file& file, std::int64_t first, const char* bytes, std::size_t size) {
   const std::int64_t records = static_cast<std::int64_t>(size / 4);
@@ -145,7 +138,7 @@ void write_record_slowly(result_file& file, std::int64_t r, std::uint32_t bits) 
   // records over, so that the files stay paired.
   if (file.buffered > 0) flush_result_files();
   char bytes[4];
-  encode(bytes, bits);
+  encode_record(bytes, bits);
   if (file.capacity == 0) {
     hand_over(file, r, bytes, sizeof bytes);
     return;
@@ -171,8 +164,8 @@ void append_pairs(result_file& first, result_file& second, const std::uint64_t* 
   char* high = first.buffer.get() + first.buffered;
   char* low = second.buffer.get() + second.buffered;
   for (std::size_t k = 0; k < n; ++k) {
-    encode(high + 4 * k, static_cast<std::uint32_t>(pairs[k] >> 32));
-    encode(low + 4 * k, static_cast<std::uint32_t>(pairs[k]));
+    encode_record(high + 4 * k, static_cast<std::uint32_t>(pairs[k] >> 32));
+    encode_record(low + 4 * k, static_cast<std::uint32_t>(pairs[k]));
   }
   for (result_file* file : {&first, &second}) {
     file->buffered += 4 * n;

@@ -8,6 +8,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -82,16 +83,26 @@ void close_open_result_files();
 
 void write_record_slowly(result_file& file, std::int64_t r, std::uint32_t bits);
 
+// Puts bits at at, least significant byte first. Where that is the
+// processor's own order it is one plain store, which lets the compiler
+// copy whole runs of records with vector instructions.
+inline void encode_record(char* at, std::uint32_t bits) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(at, &bits, sizeof bits);
+  } else {
+    at[0] = static_cast<char>(bits & 0xffu);
+    at[1] = static_cast<char>((bits >> 8) & 0xffu);
+    at[2] = static_cast<char>((bits >> 16) & 0xffu);
+    at[3] = static_cast<char>((bits >> 24) & 0xffu);
+  }
+}
+
 // The common case, a record that extends the buffer, costs a few
 // instructions: the search puts two records per neighbour.
 inline void write_record_bits(result_file& file, std::int64_t r, std::uint32_t bits) {
   if (file.buffered != 0 && r == file.next_record && r <= max_record_number &&
       file.buffered + 4 <= file.capacity) {
-    char* at = file.buffer.get() + file.buffered;
-    at[0] = static_cast<char>(bits & 0xffu);
-    at[1] = static_cast<char>((bits >> 8) & 0xffu);
-    at[2] = static_cast<char>((bits >> 16) & 0xffu);
-    at[3] = static_cast<char>((bits >> 24) & 0xffu);
+    encode_record(file.buffer.get() + file.buffered, bits);
     file.buffered += 4;
     ++file.next_record;
     return;
