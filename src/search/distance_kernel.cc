@@ -292,50 +292,95 @@ __attribute__((target("avx512f"))) std::size_t collect_avx512(const float* query
   return found;
 }
 
-// The distances of n sums: square root, then rounding to float. Both are
+// The keys of n points found: the distance bits above, the 1-based index
+// below, as neighbour keys pack them, leaving out the point self. The
+// distance is the square root of the sum rounded to float; both are
 // correctly rounded operations in vector registers as in scalar ones, so
-// the bits are those of the plain computation; done over whole runs of
+// the bits are those of the plain computation. Done over whole runs of
 // sums, every lane of the slow square root does useful work.
-void round_sse2(const double* sums, std::size_t n, std::uint32_t* distances) {
-  std::size_t m = 0;
+std::size_t keys_scalar(const std::uint32_t* hits, const double* sums, std::size_t n,
+                        std::uint32_t self, std::uint64_t* keys) {
+  std::size_t made = 0;
+  for (std::size_t m = 0; m < n; ++m) {
+    const auto bits = std::bit_cast<std::uint32_t>(static_cast<float>(std::sqrt(sums[m])));
+    keys[made] = static_cast<std::uint64_t>(bits) << 32 | (hits[m] + 1);
+    made += hits[m] != self ? 1 : 0;
+  }
+  return made;
+}
+
+std::size_t keys_sse2(const std::uint32_t* hits, const double* sums, std::size_t n,
+                      std::uint32_t self, std::uint64_t* keys) {
+  std::size_t made = 0, m = 0;
+  alignas(16) std::uint32_t bits[4];
   for (; m + 2 <= n; m += 2) {
     const __m128 rounded = _mm_cvtpd_ps(_mm_sqrt_pd(_mm_loadu_pd(sums + m)));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(distances + m), _mm_castps_si128(rounded));
+    _mm_store_si128(reinterpret_cast<__m128i*>(bits), _mm_castps_si128(rounded));
+    for (std::size_t k = 0; k < 2; ++k) {
+      keys[made] = static_cast<std::uint64_t>(bits[k]) << 32 | (hits[m + k] + 1);
+      made += hits[m + k] != self ? 1 : 0;
+    }
   }
-  for (; m < n; ++m)
-    distances[m] = std::bit_cast<std::uint32_t>(static_cast<float>(std::sqrt(sums[m])));
+  return made + keys_scalar(hits + m, sums + m, n - m, self, keys + made);
 }
 
-__attribute__((target("avx2"))) void round_avx2(const double* sums, std::size_t n,
-                                                std::uint32_t* distances) {
-  std::size_t m = 0;
+__attribute__((target("avx2"))) std::size_t keys_avx2(const std::uint32_t* hits, const double* sums,
+                                                      std::size_t n, std::uint32_t self,
+                                                      std::uint64_t* keys) {
+  std::size_t made = 0, m = 0;
+  alignas(16) std::uint32_t bits[4];
   for (; m + 4 <= n; m += 4) {
     const __m128 rounded = _mm256_cvtpd_ps(_mm256_sqrt_pd(_mm256_loadu_pd(sums + m)));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(distances + m), _mm_castps_si128(rounded));
+    _mm_store_si128(reinterpret_cast<__m128i*>(bits), _mm_castps_si128(rounded));
+    for (std::size_t k = 0; k < 4; ++k) {
+      keys[made] = static_cast<std::uint64_t>(bits[k]) << 32 | (hits[m + k] + 1);
+      made += hits[m + k] != self ? 1 : 0;
+    }
   }
-  round_sse2(sums + m, n - m, distances + m);
+  return made + keys_scalar(hits + m, sums + m, n - m, self, keys + made);
 }
 
-__attribute__((target("avx512f"))) void round_avx512(const double* sums, std::size_t n,
-                                                     std::uint32_t* distances) {
-  std::size_t m = 0;
+__attribute__((target("avx512f"))) std::size_t keys_avx512(const std::uint32_t* hits,
+                                                           const double* sums, std::size_t n,
+                                                           std::uint32_t self,
+                                                           std::uint64_t* keys) {
+  std::size_t made = 0, m = 0;
+  const __m256i one = _mm256_set1_epi32(1);
+  const __m512i own = _mm512_set1_epi64(static_cast<long long>(self));
   for (; m + 8 <= n; m += 8) {
     const __m256 rounded = _mm512_cvtpd_ps(_mm512_sqrt_pd(_mm512_loadu_pd(sums + m)));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(distances + m), _mm256_castps_si256(rounded));
+    const __m256i found = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(hits + m));
+    const __m512i high = _mm512_slli_epi64(_mm512_cvtepu32_epi64(_mm256_castps_si256(rounded)), 32);
+    const __m512i low = _mm512_cvtepu32_epi64(_mm256_add_epi32(found, one));
+    const __mmask8 others = _mm512_cmpneq_epi64_mask(_mm512_cvtepu32_epi64(found), own);
+    _mm512_mask_compressstoreu_epi64(keys + made, others, _mm512_or_si512(high, low));
+    made += static_cast<std::size_t>(__builtin_popcount(others));
   }
-  round_sse2(sums + m, n - m, distances + m);
+  return made + keys_scalar(hits + m, sums + m, n - m, self, keys + made);
 }
 
-enum class unit { sse2, avx2, avx512 };
+using unit = vector_unit_kind;
 
-unit vector_unit() {
-  static const unit chosen = __builtin_cpu_supports("avx512f") ? unit::avx512
-                             : __builtin_cpu_supports("avx2")  ? unit::avx2
-                                                               : unit::sse2;
+unit widest_unit() {
+  return __builtin_cpu_supports("avx512f") ? unit::avx512
+         : __builtin_cpu_supports("avx2")  ? unit::avx2
+                                           : unit::sse2;
+}
+
+unit& chosen_unit() {
+  static unit chosen = widest_unit();
   return chosen;
 }
 
+unit vector_unit() { return chosen_unit(); }
+
 }  // namespace
+
+bool use_vector_unit(vector_unit_kind kind) {
+  if (static_cast<int>(kind) > static_cast<int>(widest_unit())) return false;
+  chosen_unit() = kind;
+  return true;
+}
 
 namespace {
 
@@ -365,16 +410,15 @@ std::size_t collect_below_boxed(const float* query, const block_boxes& boxes,
   return collect(query, blocks, block_choice{block_count, &boxes, prune}, limit, hits, sums);
 }
 
-void round_distances(const double* sums, std::size_t n, std::uint32_t* distances) {
+std::size_t make_keys(const std::uint32_t* hits, const double* sums, std::size_t n,
+                      std::uint32_t self, std::uint64_t* keys) {
   switch (vector_unit()) {
     case unit::avx512:
-      round_avx512(sums, n, distances);
-      return;
+      return keys_avx512(hits, sums, n, self, keys);
     case unit::avx2:
-      round_avx2(sums, n, distances);
-      return;
+      return keys_avx2(hits, sums, n, self, keys);
     case unit::sse2:
       break;
   }
-  round_sse2(sums, n, distances);
+  return keys_sse2(hits, sums, n, self, keys);
 }

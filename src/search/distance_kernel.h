@@ -74,9 +74,19 @@ std::size_t collect_below_boxed(const float* query, const block_boxes& boxes,
                                 const point_block* blocks, std::size_t block_count, double limit,
                                 float prune, std::uint32_t* hits, double* sums);
 
-// Writes into distances the bits of the distances of n squared distances:
-// the square root, rounded to a 32-bit float, as the stress distance
-// computes it.
-void round_distances(const double* sums, std::size_t n, std::uint32_t* distances);
+// The vector units the kernel can use, narrowest first. The widest the
+// processor has is chosen when the program starts; use_vector_unit chooses
+// a narrower one, so that tests cover every variant on one machine, and
+// returns false, changing nothing, for one the processor lacks.
+enum class vector_unit_kind { sse2, avx2, avx512 };
+bool use_vector_unit(vector_unit_kind kind);
+
+// Writes into keys the neighbour keys of the n points found, hits[m] with
+// squared distance sums[m], leaving out the point self; returns how many.
+// A key holds the bits of the distance above (the square root of the sum,
+// rounded to a 32-bit float, as the stress distance computes it) and the
+// 1-based index hits[m] + 1 below. keys must have room for n keys.
+std::size_t make_keys(const std::uint32_t* hits, const double* sums, std::size_t n,
+                      std::uint32_t self, std::uint64_t* keys);
 
 #endif  // ZEL_SEARCH_DISTANCE_KERNEL_H

@@ -63,35 +63,36 @@ struct worker_space {
   kd_query_space query;
   std::vector<std::uint32_t> hits;
   std::vector<double> sums;
-  std::vector<std::uint32_t> distances;
-  std::vector<std::uint64_t> keys;
+  std::vector<std::uint64_t> keys;  // the first key_count hold the neighbours found
+  std::size_t key_count = 0;
   sort_space sorting;
   std::vector<std::uint32_t> queue;
 };
 
 // The neighbours of grid point i (0-based) into space.keys, in no order.
 void find_neighbours(const search_context& c, std::uint32_t i, worker_space& space) {
-  space.keys.clear();
+  space.key_count = 0;
   const float* query = c.points[i].x;
-  auto add = [&](std::uint32_t j, std::uint32_t distance) {
-    if (j != i) space.keys.push_back(key_from_bits(distance, j + 1));
-  };
+  const std::uint32_t* hits;
+  const double* sums;
+  std::size_t n;
   if (c.use_tree) {
-    kd_within(c.tree, query, c.limit, space.query, add);
+    n = kd_within(c.tree, query, c.limit, space.query);
+    hits = space.query.hits.data();
+    sums = space.query.sums.data();
   } else {
     const std::size_t blocks = c.blocks.size();
     // Each table on its own test: after a refused allocation one of them
     // may have grown without the other.
     if (space.hits.size() < blocks * block_points) space.hits.resize(blocks * block_points);
     if (space.sums.size() < blocks * block_points) space.sums.resize(blocks * block_points);
-    if (space.distances.size() < blocks * block_points) {
-      space.distances.resize(blocks * block_points);
-    }
-    std::size_t n = collect_below(query, c.blocks.data(), blocks, c.limit, space.hits.data(),
-                                  space.sums.data());
-    round_distances(space.sums.data(), n, space.distances.data());
-    for (std::size_t m = 0; m < n; ++m) add(space.hits[m], space.distances[m]);
+    n = collect_below(query, c.blocks.data(), blocks, c.limit, space.hits.data(),
+                      space.sums.data());
+    hits = space.hits.data();
+    sums = space.sums.data();
   }
+  if (space.keys.size() < n) space.keys.resize(std::max(n, 2 * space.keys.size()));
+  space.key_count = make_keys(hits, sums, n, i, space.keys.data());
 }
 
 // Consecutive grid points' groups, handed from a worker to the writer.
@@ -126,7 +127,7 @@ struct chunk {
 
 // Sorts the neighbours found into the end of out.
 void add_sorted(const search_context& c, worker_space& space, chunk& out) {
-  const std::size_t n = space.keys.size();
+  const std::size_t n = space.key_count;
   sort_neighbour_keys(space.keys.data(), n, out.extend(n), space.sorting, !c.use_tree);
 }
 
@@ -203,9 +204,9 @@ bool compute_in_tree_order(const search_context& c, std::size_t first, std::size
     out.offsets.assign(n, 0);
     for (std::uint32_t i : space.queue) {
       find_neighbours(c, i, space);
-      if (out.size() + space.keys.size() > c.unit_key_cap) return false;
+      if (out.size() + space.key_count > c.unit_key_cap) return false;
       out.offsets[i - first] = static_cast<std::uint32_t>(out.size());
-      out.counts[i - first] = static_cast<std::uint32_t>(space.keys.size());
+      out.counts[i - first] = static_cast<std::uint32_t>(space.key_count);
       add_sorted(c, space, out);
     }
     return true;
@@ -225,7 +226,7 @@ void compute_streaming(const search_context& c, pipeline& p, slot& s, std::size_
       find_neighbours(c, static_cast<std::uint32_t>(i), space);
       add_sorted(c, space, current);
       failure = failure_start;
-      current.counts.push_back(static_cast<std::uint32_t>(space.keys.size()));
+      current.counts.push_back(static_cast<std::uint32_t>(space.key_count));
     } catch (const std::bad_alloc&) {
       current.failure = failure;
       break;
@@ -331,7 +332,7 @@ double sampled_neighbours(const search_context& c) {
   const std::size_t samples = std::min(sample_points, c.count);
   for (std::size_t s = 0; s < samples; ++s) {
     find_neighbours(c, static_cast<std::uint32_t>(s * c.count / samples), space);
-    found += space.keys.size();
+    found += space.key_count;
   }
   return static_cast<double>(found) / static_cast<double>(samples);
 }

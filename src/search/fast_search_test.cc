@@ -16,6 +16,7 @@
 #include "console/console_output.h"
 #include "model/stress_geometry.h"
 #include "platform/platform_fake.h"
+#include "search/distance_kernel.h"
 #include "search/exact_threshold.h"
 #include "search/neighbour_search.h"
 #include "search/result_file.h"
@@ -87,6 +88,8 @@ class FastSearch : public ::testing::Test {
     return slurp(stem + ".d") + "|" + slurp(stem + ".i") + "|" + console;
   }
 
+  // Every search method, one thread and several, and every vector unit of
+  // this processor: each gives the reference's bytes.
   void expect_same(const std::vector<grid_point>& grid, float t) {
     const std::string expected = run(grid, t, true);
     for (search_method method :
@@ -97,6 +100,14 @@ class FastSearch : public ::testing::Test {
         EXPECT_TRUE(expected == run(grid, t, false, {method, threads}));
       }
     }
+    for (vector_unit_kind unit : {vector_unit_kind::sse2, vector_unit_kind::avx2}) {
+      if (!use_vector_unit(unit)) continue;
+      SCOPED_TRACE(testing::Message() << "t=" << t << " vector unit " << static_cast<int>(unit));
+      EXPECT_TRUE(expected == run(grid, t, false, {search_method::brute_force, 1}));
+      EXPECT_TRUE(expected == run(grid, t, false, {search_method::kd_tree, 1}));
+    }
+    // Back to the widest unit there is.
+    if (!use_vector_unit(vector_unit_kind::avx512)) use_vector_unit(vector_unit_kind::avx2);
   }
 
   std::string dir_;

@@ -50,15 +50,12 @@ struct kd_query_space {
   std::vector<std::uint32_t> stack;
   std::vector<std::uint32_t> hits;
   std::vector<double> sums;
-  std::vector<std::uint32_t> distances;
 };
 
-// Calls found(index, distance) for every tree point whose squared distance
-// to query is below limit (the exact kernel test), with the bits of its
-// distance as a float, in no particular order.
-template <typename Found>
-void kd_within(const kd_tree& tree, const float* query, double limit, kd_query_space& space,
-               Found&& found);
+// Puts into space.hits the grid point indices of every tree point whose
+// squared distance to query is below limit (the exact kernel test), in no
+// particular order, and their sums into space.sums; returns how many.
+std::size_t kd_within(const kd_tree& tree, const float* query, double limit, kd_query_space& space);
 
 // ---- implementation -----------------------------------------------------------
 
@@ -82,18 +79,17 @@ inline float kd_box_bound(const kd_node& node, const float* query) {
   return bound;
 }
 
-template <typename Found>
-void kd_within(const kd_tree& tree, const float* query, double limit, kd_query_space& space,
-               Found&& found) {
-  if (tree.nodes.empty()) return;
+inline std::size_t kd_within(const kd_tree& tree, const float* query, double limit,
+                             kd_query_space& space) {
+  if (tree.nodes.empty()) return 0;
   // Rounded up, so that the margin is never less than stated; a limit
   // beyond the range of float prunes nothing.
   const float prune = std::nextafter(static_cast<float>(limit * kd_prune_margin), INFINITY);
   space.stack.clear();
   space.stack.push_back(0);
   const std::size_t room = (tree.largest_leaf + block_points - 1) / block_points * block_points;
-  // The points found are collected for the whole query and their distances
-  // rounded together. Each table on its own test: after a refused
+  // The points found are collected for the whole query, so that their
+  // distances are rounded together. Each table on its own test: after a refused
   // allocation one of them may have grown without the other.
   std::size_t found_points = 0;
   auto make_room = [&](std::size_t size) {
@@ -139,9 +135,7 @@ void kd_within(const kd_tree& tree, const float* query, double limit, kd_query_s
     space.stack.push_back(node.right);
   }
   if (pending != nullptr) search_leaf(*pending);
-  if (space.distances.size() < found_points) space.distances.resize(space.hits.size());
-  round_distances(space.sums.data(), found_points, space.distances.data());
-  for (std::size_t m = 0; m < found_points; ++m) found(space.hits[m], space.distances[m]);
+  return found_points;
 }
 
 #endif  // ZEL_SEARCH_KD_TREE_H
