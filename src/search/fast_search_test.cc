@@ -158,7 +158,7 @@ TEST_F(FastSearch, SameBytesWithDuplicatesTiesAndRoundingOntoT) {
 
 TEST_F(FastSearch, SameBytesWithMoreEqualPointsThanALeafHolds) {
   // Points equal in every coordinate cannot be split: they make one leaf
-  // larger than any other, searched without the boxes of its blocks.
+  // larger than any other, with more blocks than one set of boxes holds.
   // The tree splits two such groups apart, and no further.
   std::vector<grid_point> grid = random_states(2, 7);
   for (std::size_t k = 0; k < 600; ++k) grid.push_back(grid[k % 2]);

@@ -49,8 +49,8 @@ void cluster_blocks(std::vector<packed_point>& packed, std::uint32_t begin, std:
   cluster_blocks(packed, middle, end);
 }
 
-// The boxes of the blocks of one leaf; lanes of no block keep an empty box
-// far from everything.
+// The boxes of up to 16 blocks of one leaf; lanes of no block keep an empty
+// box far from everything.
 block_boxes leaf_boxes(const std::vector<packed_point>& packed, std::uint32_t begin,
                        std::uint32_t end) {
   block_boxes boxes;
@@ -122,11 +122,11 @@ kd_tree build_kd_tree(const grid_point* points, std::size_t count) {
     if (node.left != 0) continue;
     const auto begin = static_cast<std::uint32_t>(tree.blocks.size() * block_points);
     const std::uint32_t size = node.end - node.begin;
-    node.right = no_point;
-    if (size <= kd_leaf_size) {
-      cluster_blocks(packed, node.begin, node.end);
-      node.right = static_cast<std::uint32_t>(tree.boxes.size());
-      tree.boxes.push_back(leaf_boxes(packed, node.begin, node.end));
+    cluster_blocks(packed, node.begin, node.end);
+    node.right = static_cast<std::uint32_t>(tree.boxes.size());
+    for (std::uint32_t group = node.begin; group < node.end; group += block_group_points) {
+      tree.boxes.push_back(
+          leaf_boxes(packed, group, std::min<std::uint32_t>(node.end, group + block_group_points)));
     }
     append_blocks(
         tree.blocks, size, [&](std::size_t m) { return packed[node.begin + m].x; },

@@ -23,8 +23,8 @@ struct kd_node {
   float high[coordinate_count];
   std::uint32_t begin, end;  // a leaf's points: positions in tree order, begin a block's first
   // Children; left is 0 for a leaf (the root is never a child), whose right
-  // is then the place of its block boxes, or no_point for a leaf of equal
-  // points too large to have them.
+  // is then the place of the first of its block boxes, one for every 16
+  // blocks.
   std::uint32_t left, right;
 };
 
@@ -32,14 +32,14 @@ struct kd_tree {
   // The points in tree order, each leaf's in whole blocks of their own:
   // position p is lane p % 16 of block p / 16, or no point.
   std::vector<point_block> blocks;
-  std::vector<block_boxes> boxes;  // of each leaf's blocks
+  std::vector<block_boxes> boxes;  // of each leaf's blocks, 16 at a time
   std::vector<kd_node> nodes;      // nodes[0] is the root
   std::uint32_t largest_leaf = 0;  // points equal in every coordinate share one leaf
 };
 
-// A leaf's blocks have their boxes in one block_boxes.
-constexpr std::uint32_t kd_leaf_size = 256;
-static_assert(kd_leaf_size <= block_points * block_points);
+constexpr std::uint32_t kd_leaf_size = 512;
+// The points of the blocks of one block_boxes.
+constexpr std::uint32_t block_group_points = block_points * block_points;
 
 // Builds the tree over the points whose coordinates are all finite: any
 // other point is within no distance of anything.
@@ -105,24 +105,24 @@ inline std::size_t kd_within(const kd_tree& tree, const float* query, double lim
     make_room(found_points + room);
     const std::size_t blocks = (leaf.end - leaf.begin + block_points - 1) / block_points;
     const point_block* first = tree.blocks.data() + leaf.begin / block_points;
-    std::uint32_t* hits = space.hits.data() + found_points;
-    double* sums = space.sums.data() + found_points;
-    found_points += leaf.right == no_point
-                        ? collect_below(query, first, blocks, limit, hits, sums)
-                        : collect_below_boxed(query, tree.boxes[leaf.right], first, blocks, limit,
-                                              prune, hits, sums);
+    std::uint32_t* hits = space.hits.data();
+    double* sums = space.sums.data();
+    for (std::size_t group = 0; group * block_points < blocks; ++group) {
+      const std::size_t done = group * block_points;
+      found_points += collect_below_boxed(query, tree.boxes[leaf.right + group], first + done,
+                                          std::min(block_points, blocks - done), limit, prune,
+                                          hits + found_points, sums + found_points);
+    }
   };
   while (!space.stack.empty()) {
     const kd_node& node = tree.nodes[space.stack.back()];
     space.stack.pop_back();
     if (kd_box_bound(node, query) > prune) continue;
     if (node.left == 0) {
-      // The leaf's block boxes first: they decide which blocks are read.
-      if (node.right != no_point) {
-        const char* boxes = reinterpret_cast<const char*>(&tree.boxes[node.right]);
-        for (std::size_t line = 0; line < sizeof(block_boxes) / 64; ++line) {
-          __builtin_prefetch(boxes + 64 * line);
-        }
+      // The leaf's first block boxes: they decide which blocks are read.
+      const char* boxes = reinterpret_cast<const char*>(&tree.boxes[node.right]);
+      for (std::size_t line = 0; line < sizeof(block_boxes) / 64; ++line) {
+        __builtin_prefetch(boxes + 64 * line);
       }
       if (pending != nullptr) search_leaf(*pending);
       pending = &node;
