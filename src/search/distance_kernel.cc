@@ -68,6 +68,19 @@ struct block_choice {
 
 unsigned first_blocks(std::size_t count) { return (1u << count) - 1u; }
 
+// The chosen blocks lie apart in memory, where the processor does not
+// fetch ahead by itself: asked for all at once, they arrive together.
+void fetch_blocks(const point_block* blocks, unsigned chosen) {
+  while (chosen != 0) {
+    const auto b = static_cast<std::size_t>(__builtin_ctz(chosen));
+    chosen &= chosen - 1;
+    const char* block = reinterpret_cast<const char*>(blocks + b);
+    for (std::size_t line = 0; line < sizeof(point_block) / 64; ++line) {
+      __builtin_prefetch(block + 64 * line);
+    }
+  }
+}
+
 // ---- SSE2: every x86-64 processor --------------------------------------------
 
 struct sse2_query {
@@ -121,6 +134,7 @@ std::size_t collect_sse2(const float* query, const point_block* blocks, const bl
     return found;
   }
   unsigned chosen = sse2_boxes(s, *choice.boxes, choice.prune) & first_blocks(choice.count);
+  fetch_blocks(blocks, chosen);
   while (chosen != 0) {
     const auto b = static_cast<std::size_t>(__builtin_ctz(chosen));
     chosen &= chosen - 1;
@@ -189,6 +203,7 @@ __attribute__((target("avx2"))) std::size_t collect_avx2(const float* query,
     return found;
   }
   unsigned chosen = avx2_boxes(s, *choice.boxes, choice.prune) & first_blocks(choice.count);
+  fetch_blocks(blocks, chosen);
   while (chosen != 0) {
     const auto b = static_cast<std::size_t>(__builtin_ctz(chosen));
     chosen &= chosen - 1;
@@ -284,6 +299,7 @@ __attribute__((target("avx512f"))) std::size_t collect_avx512(const float* query
     return found;
   }
   unsigned chosen = avx512_boxes(s, *choice.boxes, choice.prune) & first_blocks(choice.count);
+  fetch_blocks(blocks, chosen);
   while (chosen != 0) {
     const auto b = static_cast<std::size_t>(__builtin_ctz(chosen));
     chosen &= chosen - 1;

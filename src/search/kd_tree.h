@@ -9,6 +9,8 @@
 #ifndef ZEL_SEARCH_KD_TREE_H
 #define ZEL_SEARCH_KD_TREE_H
 
+#include <xmmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -67,16 +69,19 @@ std::size_t kd_within(const kd_tree& tree, const float* query, double limit, kd_
 constexpr double kd_prune_margin = 1.0 + 1e-5;
 
 inline float kd_box_bound(const kd_node& node, const float* query) {
-  float bound = 0.0f;
-  for (int k = 0; k < coordinate_count; ++k) {
-    // Without branches: which side of the box a query lies on is a coin
-    // toss for the processor's prediction.
-    const float below = node.low[k] - query[k];
-    const float above = query[k] - node.high[k];
-    const float gap = std::max(std::max(below, above), 0.0f);
-    bound = bound + gap * gap;
-  }
-  return bound;
+  // Four coordinates side by side in one register, the fifth on its own;
+  // without branches, as which side of the box a query lies on is a coin
+  // toss for the processor's prediction. The order of the additions is
+  // free: the margin covers any.
+  const __m128 q = _mm_loadu_ps(query);
+  const __m128 below = _mm_sub_ps(_mm_loadu_ps(node.low), q);
+  const __m128 above = _mm_sub_ps(q, _mm_loadu_ps(node.high));
+  const __m128 gap = _mm_max_ps(_mm_max_ps(below, above), _mm_setzero_ps());
+  __m128 squares = _mm_mul_ps(gap, gap);
+  squares = _mm_add_ps(squares, _mm_movehl_ps(squares, squares));
+  squares = _mm_add_ss(squares, _mm_shuffle_ps(squares, squares, 1));
+  const float last = std::max(std::max(node.low[4] - query[4], query[4] - node.high[4]), 0.0f);
+  return _mm_cvtss_f32(squares) + last * last;
 }
 
 inline std::size_t kd_within(const kd_tree& tree, const float* query, double limit,
