@@ -139,12 +139,15 @@ void sort_neighbour_keys(const std::uint64_t* keys, std::size_t n, std::uint64_t
   space.starts.assign(buckets + 1, 0);
   std::uint32_t* bucket = space.buckets.data();
   std::uint32_t* start = space.starts.data();
+  // The buckets first, in a loop of plain arithmetic that the compiler
+  // turns into vector instructions, then the counts.
   for (std::size_t m = 0; m < n; ++m) {
     const float q = key_distance(keys[m]) * scale;
     const float q2 = q * q;
-    bucket[m] = std::min(last, static_cast<std::uint32_t>(q2 * q2 * spread));
-    ++start[bucket[m] + 1];
+    bucket[m] = static_cast<std::uint32_t>(
+        std::min(static_cast<std::int32_t>(last), static_cast<std::int32_t>(q2 * q2 * spread)));
   }
+  for (std::size_t m = 0; m < n; ++m) ++start[bucket[m] + 1];
   std::uint32_t fullest = 0;
   for (std::size_t b = 1; b <= buckets; ++b) {
     fullest = std::max(fullest, start[b]);
