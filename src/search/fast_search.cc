@@ -353,9 +353,11 @@ bool prepare(search_context& c, pipeline& p, const search_settings& settings, un
     c.use_tree = settings.method == search_method::kd_tree ||
                  (settings.method == search_method::automatic && c.count >= tree_from_points);
     double mean = 0.0;
+    bool sampled = false;
     if (c.use_tree) {
       c.tree = build_kd_tree(c.points, c.count);
       mean = sampled_neighbours(c);
+      sampled = true;
       if (settings.method == search_method::automatic &&
           mean > tree_until_share * static_cast<double>(c.count)) {
         c.use_tree = false;
@@ -381,13 +383,15 @@ bool prepare(search_context& c, pipeline& p, const search_settings& settings, un
     p.slots = std::vector<slot>(slots);  // made in place: a slot is not copied
     p.most_spare = slots + threads;
     p.spare.reserve(p.most_spare);
+    if (!sampled) mean = sampled_neighbours(c);
     // Units as large as the key memory allows, at the sampled density: the
-    // larger a unit, the closer together its queries lie in the tree.
-    p.unit_points = c.use_tree ? std::clamp<std::size_t>(
-                                     static_cast<std::size_t>(static_cast<double>(c.unit_key_cap) /
-                                                              (2.0 * (mean + 1.0))),
-                                     1, most_unit_points)
-                               : brute_unit_points;
+    // larger a unit, the closer together its queries lie in the tree. For
+    // brute force a unit's keys must fit its waiting queue, or the worker
+    // that runs ahead of the writer would wait for it with its queue full.
+    const auto fitting =
+        static_cast<std::size_t>(static_cast<double>(c.unit_key_cap) / (2.0 * (mean + 1.0)));
+    p.unit_points =
+        std::clamp<std::size_t>(fitting, 1, c.use_tree ? most_unit_points : brute_unit_points);
     return true;
   } catch (const std::bad_alloc&) {
     return false;
