@@ -149,8 +149,20 @@ def main():
             check = "200 sampled groups exact"
             ref_text = ratio_text = "—"
             if t == "2":
-                w = write_time(args.work, os.path.getsize(d))
-                ratio_text = "%.2f× raw write (%.2f s)" % (seconds / w, w)
+                # Interleaved like the reference ratios: the raw write of the
+                # same bytes, then a run, at least three times; the median of
+                # the per-pair ratios.
+                size = os.path.getsize(d)
+                ratios, times, writes = [], [seconds], []
+                for _ in range(max(3, args.pairs)):
+                    w = write_time(args.work, size)
+                    a = run(fast, args.work, zel, t, "fast")[0]
+                    writes.append(w)
+                    times.append(a)
+                    ratios.append(a / w)
+                seconds = statistics.median(times)
+                ratio_text = "%.2f× raw write (%.2f s)" % (statistics.median(ratios),
+                                                          statistics.median(writes))
         print("| %s | %d | %s | %d | %.2f s | %.0f MiB | %s | %s | %s |" % (
             os.path.basename(zel), points, t, records, seconds, peak / 1024, ref_text, ratio_text,
             check), flush=True)
