@@ -74,8 +74,7 @@ int pending_interrupt();
 // Shows prompt on standard error and reads one line from the terminal with
 // line editing and file name completion, pre-filled with initial. The line
 // end is not part of *line. Returns false at the end of input (Ctrl-D).
-bool edit_terminal_line(std::string_view prompt, std::string_view initial,
-                        std::string* line);
+bool edit_terminal_line(std::string_view prompt, std::string_view initial, std::string* line);
 
 // ---- Files ------------------------------------------------------------------
 
@@ -86,8 +85,7 @@ std::string error_text(os_error error);
 os_error open_for_reading(const std::string& name, file_handle* file);
 
 // Reads at most capacity bytes; *got = 0 at the end of the file.
-os_error read_file(file_handle file, char* buffer, std::size_t capacity,
-                   std::size_t* got);
+os_error read_file(file_handle file, char* buffer, std::size_t capacity, std::size_t* got);
 
 // Reads up to capacity bytes starting at offset, without moving the file's
 // position; *got is less than capacity only at the end of the file.
@@ -109,6 +107,11 @@ os_error create_or_replace_file(const std::string& name, file_handle* file);
 // file, which is less than bytes.size() only when an error is returned.
 os_error write_at(file_handle file, std::uint64_t offset, std::string_view bytes,
                   std::size_t* written);
+
+// Writes first and then second at offset, as one run of bytes, in as few
+// system calls as the system allows. *written is as for write_at.
+os_error write_pair_at(file_handle file, std::uint64_t offset, std::string_view first,
+                       std::string_view second, std::size_t* written);
 
 // Cuts the file to length bytes.
 os_error truncate_file(file_handle file, std::uint64_t length);

@@ -16,7 +16,7 @@ struct fake_exit {
 };
 
 struct fake_process {
-  std::string stdout_bytes;               // everything written to standard output
+  std::string stdout_bytes;                // everything written to standard output
   std::vector<std::string> stdout_writes;  // the same, one entry per write
   std::string stderr_bytes;
   std::string stdin_script;  // what standard input will deliver
@@ -25,7 +25,7 @@ struct fake_process {
   bool stdin_terminal = false;
   std::vector<std::string> terminal_prompts;  // prompts shown by edit_terminal_line
   std::vector<std::string> commands;          // command lines run
-  int fail_stdout_write = -1;  // the write with this 0-based number fails (EPIPE)
+  int fail_stdout_write = -1;                 // the write with this 0-based number fails (EPIPE)
   int stdout_write_count = 0;
   int interrupt = 0;  // what pending_interrupt reports
 };

@@ -63,8 +63,7 @@ void end_by_signal(int signal_number) { throw fake_exit{128 + signal_number}; }
 
 void exit_process(int status) { throw fake_exit{status}; }
 
-bool edit_terminal_line(std::string_view prompt, std::string_view initial,
-                        std::string* line) {
+bool edit_terminal_line(std::string_view prompt, std::string_view initial, std::string* line) {
   fake_process& f = fake();
   f.terminal_prompts.emplace_back(prompt);
   std::size_t left = f.stdin_script.size() - f.stdin_position;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -43,8 +44,7 @@ os_error open_for_reading(const std::string& name, file_handle* file) {
   return {};
 }
 
-os_error read_file(file_handle file, char* buffer, std::size_t capacity,
-                   std::size_t* got) {
+os_error read_file(file_handle file, char* buffer, std::size_t capacity, std::size_t* got) {
   for (;;) {
     ssize_t n = ::read(file.fd, buffer, capacity);
     if (n >= 0) {
@@ -63,8 +63,7 @@ os_error read_at(file_handle file, std::uint64_t offset, char* buffer, std::size
   *got = 0;
   while (*got < capacity) {
     if (offset + *got > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) break;
-    ssize_t n = ::pread(file.fd, buffer + *got, capacity - *got,
-                        static_cast<off_t>(offset + *got));
+    ssize_t n = ::pread(file.fd, buffer + *got, capacity - *got, static_cast<off_t>(offset + *got));
     if (n < 0) {
       if (errno == EINTR) continue;
       return last_error();
@@ -111,6 +110,35 @@ os_error write_at(file_handle file, std::uint64_t offset, std::string_view bytes
     }
     ssize_t n = ::pwrite(file.fd, bytes.data() + *written, bytes.size() - *written,
                          static_cast<off_t>(offset + *written));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return last_error();
+    }
+    if (n == 0) return os_error{EIO};
+    *written += static_cast<std::size_t>(n);
+  }
+  return {};
+}
+
+os_error write_pair_at(file_handle file, std::uint64_t offset, std::string_view first,
+                       std::string_view second, std::size_t* written) {
+  *written = 0;
+  const std::size_t total = first.size() + second.size();
+  while (*written < total) {
+    if (offset + *written > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
+      return os_error{EFBIG};
+    }
+    // What is left of the two parts, the first one perhaps written already.
+    iovec parts[2];
+    int count = 0;
+    if (*written < first.size()) {
+      parts[count++] = {const_cast<char*>(first.data() + *written), first.size() - *written};
+      parts[count++] = {const_cast<char*>(second.data()), second.size()};
+    } else {
+      const std::size_t done = *written - first.size();
+      parts[count++] = {const_cast<char*>(second.data() + done), second.size() - done};
+    }
+    ssize_t n = ::pwritev(file.fd, parts, count, static_cast<off_t>(offset + *written));
     if (n < 0) {
       if (errno == EINTR) continue;
       return last_error();

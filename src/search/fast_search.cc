@@ -96,31 +96,35 @@ void find_neighbours(const search_context& c, std::uint32_t i, worker_space& spa
 }
 
 // Consecutive grid points' groups, handed from a worker to the writer.
-// The neighbours are kept as packed keys, distance bits above and 1-based
-// index below: the two records each becomes, so that the writer only
-// copies.
+// The neighbours are kept as the records they become, distance bits and
+// 1-based indices, so that the writer hands them to the system as they are.
 struct chunk {
   std::vector<std::uint32_t> counts;   // in index order
   std::vector<std::uint32_t> offsets;  // where each group starts; empty: in sequence
-  std::unique_ptr<std::uint64_t[]> keys;
-  std::size_t key_count = 0;
-  std::size_t key_room = 0;
+  std::unique_ptr<std::uint32_t[]> distances;
+  std::unique_ptr<std::uint32_t[]> indices;
+  std::size_t record_count = 0;
+  std::size_t record_room = 0;
   const char* failure = nullptr;  // the grid point after the last count could not be listed
 
-  std::size_t size() const { return key_count; }
-  // Room for n more keys at the end, for the sort to fill. The keys have
-  // no value before: a vector would first fill them with zeros.
-  std::uint64_t* extend(std::size_t n) {
-    if (key_count + n > key_room) {
-      const std::size_t room = std::max(key_count + n, 2 * key_room);
-      std::unique_ptr<std::uint64_t[]> grown =
-          std::make_unique_for_overwrite<std::uint64_t[]>(room);
-      std::copy(keys.get(), keys.get() + key_count, grown.get());
-      keys = std::move(grown);
-      key_room = room;
+  std::size_t size() const { return record_count; }
+  // Room for n more records at the end, for the sort to fill. They have no
+  // value before: a vector would first fill them with zeros.
+  sorted_records extend(std::size_t n) {
+    if (record_count + n > record_room) {
+      const std::size_t room = std::max(record_count + n, 2 * record_room);
+      std::unique_ptr<std::uint32_t[]> more_distances =
+          std::make_unique_for_overwrite<std::uint32_t[]>(room);
+      std::unique_ptr<std::uint32_t[]> more_indices =
+          std::make_unique_for_overwrite<std::uint32_t[]>(room);
+      std::copy(distances.get(), distances.get() + record_count, more_distances.get());
+      std::copy(indices.get(), indices.get() + record_count, more_indices.get());
+      distances = std::move(more_distances);
+      indices = std::move(more_indices);
+      record_room = room;
     }
-    std::uint64_t* at = keys.get() + key_count;
-    key_count += n;
+    const sorted_records at{distances.get() + record_count, indices.get() + record_count};
+    record_count += n;
     return at;
   }
 };
@@ -167,7 +171,7 @@ chunk take_spare(pipeline& p) {
 void give_back(pipeline& p, chunk&& c) {
   c.counts.clear();
   c.offsets.clear();
-  c.key_count = 0;
+  c.record_count = 0;
   c.failure = nullptr;
   std::lock_guard<std::mutex> hold(p.lock);
   if (p.spare.size() >= p.most_spare) return;
@@ -316,7 +320,8 @@ const char* write_chunk(const chunk& c, std::int64_t& point, std::int32_t ngp, s
     ++out.record;
     write_record(*out.distances, out.record, static_cast<std::int32_t>(count));
     write_record(*out.indices, out.record, static_cast<std::int32_t>(count));
-    write_paired_records(*out.distances, *out.indices, out.record + 1, c.keys.get() + at, count);
+    write_paired_records(*out.distances, *out.indices, out.record + 1, c.distances.get() + at,
+                         c.indices.get() + at, count);
     out.record += count;
     at += count;
     finish_group(point, ngp);

@@ -18,6 +18,13 @@ constexpr std::size_t bucket_from = 48;
 constexpr std::size_t radix_from = 4096;
 constexpr int most_radix_bits = 16;
 
+void split(const std::uint64_t* keys, std::size_t n, sorted_records out) {
+  for (std::size_t m = 0; m < n; ++m) {
+    out.distances[m] = static_cast<std::uint32_t>(keys[m] >> 32);
+    out.indices[m] = key_index(keys[m]);
+  }
+}
+
 void insertion_sort(std::uint64_t* begin, std::uint64_t* end) {
   for (std::uint64_t* at = begin + 1; at < end; ++at) {
     const std::uint64_t key = *at;
@@ -36,8 +43,8 @@ void insertion_sort(std::uint64_t* begin, std::uint64_t* end) {
 // fixed at compile time, so that counting every pass's buckets in one
 // reading of the keys is a straight run of instructions.
 template <int passes>
-void radix_passes(const std::uint64_t* keys, std::size_t n, std::uint64_t* sorted,
-                  sort_space& space, std::uint32_t smallest, int digit) {
+void radix_passes(const std::uint64_t* keys, std::size_t n, sorted_records out, sort_space& space,
+                  std::uint32_t smallest, int digit) {
   const std::size_t buckets = std::size_t{1} << digit;
   const std::uint32_t mask = static_cast<std::uint32_t>(buckets - 1);
   auto value = [smallest](std::uint64_t key) {
@@ -49,12 +56,12 @@ void radix_passes(const std::uint64_t* keys, std::size_t n, std::uint64_t* sorte
     const std::uint32_t v = value(keys[m]);
     for (int p = 0; p < passes; ++p) ++counts[p * buckets + ((v >> (p * digit)) & mask)];
   }
-  // The passes alternate between the two tables so that the last one
-  // writes into sorted.
+  // The passes alternate between two tables; the last one writes the
+  // records.
   space.keys.resize(n);
+  space.sorted.resize(n);
   const std::uint64_t* from = keys;
   for (int p = 0; p < passes; ++p) {
-    std::uint64_t* to = (passes - 1 - p) % 2 == 0 ? sorted : space.keys.data();
     std::uint32_t* start = counts + p * buckets;
     std::uint32_t total = 0;
     for (std::size_t b = 0; b < buckets; ++b) {
@@ -63,6 +70,15 @@ void radix_passes(const std::uint64_t* keys, std::size_t n, std::uint64_t* sorte
       total += count;
     }
     const int shift = p * digit;
+    if (p == passes - 1) {
+      for (std::size_t m = 0; m < n; ++m) {
+        const std::uint32_t at = start[(value(from[m]) >> shift) & mask]++;
+        out.distances[at] = static_cast<std::uint32_t>(from[m] >> 32);
+        out.indices[at] = key_index(from[m]);
+      }
+      return;
+    }
+    std::uint64_t* to = p % 2 == 0 ? space.keys.data() : space.sorted.data();
     for (std::size_t m = 0; m < n; ++m) to[start[(value(from[m]) >> shift) & mask]++] = from[m];
     from = to;
   }
@@ -71,11 +87,11 @@ void radix_passes(const std::uint64_t* keys, std::size_t n, std::uint64_t* sorte
 // Sorts by distance alone, keys in index order, in as few passes as keep
 // each pass's buckets no more than the list is long, as counting and
 // summing the buckets costs like moving the keys.
-void radix_sort_by_distance(const std::uint64_t* keys, std::size_t n, std::uint64_t* sorted,
+void radix_sort_by_distance(const std::uint64_t* keys, std::size_t n, sorted_records out,
                             sort_space& space, std::uint32_t smallest, std::uint32_t largest) {
   const int bits = std::bit_width(largest - smallest);
   if (bits == 0) {
-    std::copy(keys, keys + n, sorted);  // one distance: index order is the order
+    split(keys, n, out);  // one distance: index order is the order
     return;
   }
   const int widest = std::clamp(static_cast<int>(std::bit_width(n)), 11, most_radix_bits);
@@ -83,24 +99,29 @@ void radix_sort_by_distance(const std::uint64_t* keys, std::size_t n, std::uint6
   const int digit = (bits + passes - 1) / passes;
   switch (passes) {
     case 1:
-      radix_passes<1>(keys, n, sorted, space, smallest, digit);
+      radix_passes<1>(keys, n, out, space, smallest, digit);
       return;
     case 2:
-      radix_passes<2>(keys, n, sorted, space, smallest, digit);
+      radix_passes<2>(keys, n, out, space, smallest, digit);
       return;
     default:
-      radix_passes<3>(keys, n, sorted, space, smallest, digit);  // 32 bits at most
+      radix_passes<3>(keys, n, out, space, smallest, digit);  // 32 bits at most
       return;
   }
 }
 
 }  // namespace
 
-void sort_neighbour_keys(const std::uint64_t* keys, std::size_t n, std::uint64_t* sorted,
+void sort_neighbour_keys(const std::uint64_t* keys, std::size_t n, sorted_records out,
                          sort_space& space, bool in_index_order) {
+  // The comparison sorts below work on keys in a table of their own, which
+  // stays in the cache from one list to the next.
+  space.sorted.resize(n);
+  std::uint64_t* sorted = space.sorted.data();
   if (n < bucket_from) {
     std::copy(keys, keys + n, sorted);
     insertion_sort(sorted, sorted + n);
+    split(sorted, n, out);
     return;
   }
   if (in_index_order && n >= radix_from) {
@@ -109,7 +130,7 @@ void sort_neighbour_keys(const std::uint64_t* keys, std::size_t n, std::uint64_t
       smallest = std::min(smallest, static_cast<std::uint32_t>(keys[m] >> 32));
       largest = std::max(largest, static_cast<std::uint32_t>(keys[m] >> 32));
     }
-    radix_sort_by_distance(keys, n, sorted, space, smallest, largest);
+    radix_sort_by_distance(keys, n, out, space, smallest, largest);
     return;
   }
   // The largest key holds the largest distance. Four running maxima, so
@@ -125,6 +146,7 @@ void sort_neighbour_keys(const std::uint64_t* keys, std::size_t n, std::uint64_t
   if (!(largest > 0.0f)) {
     std::copy(keys, keys + n, sorted);
     std::sort(sorted, sorted + n);  // every distance 0: index order
+    split(sorted, n, out);
     return;
   }
   // Each step is a correctly rounded operation on non-negative floats,
@@ -172,4 +194,5 @@ void sort_neighbour_keys(const std::uint64_t* keys, std::size_t n, std::uint64_t
       begin = end;
     }
   }
+  split(sorted, n, out);
 }

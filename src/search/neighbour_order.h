@@ -23,16 +23,23 @@ inline std::uint32_t key_index(std::uint64_t key) { return static_cast<std::uint
 // Working space of the sort, kept from one list to the next.
 struct sort_space {
   std::vector<std::uint64_t> keys;
+  std::vector<std::uint64_t> sorted;
   std::vector<std::uint32_t> starts;
   std::vector<std::uint32_t> buckets;
 };
 
-// Writes the n keys ascending into sorted, which must not overlap them:
-// the search sorts a list straight into the memory it is written from.
-// in_index_order says that the keys already come in increasing index
-// order, as brute force finds them: a stable sort by distance alone then
-// finishes the job.
-void sort_neighbour_keys(const std::uint64_t* keys, std::size_t n, std::uint64_t* sorted,
+// Where a sorted list goes: each key as the two records it becomes, its
+// distance bits and its index, in two tables.
+struct sorted_records {
+  std::uint32_t* distances;
+  std::uint32_t* indices;
+};
+
+// Writes the n keys ascending into out: the search sorts a list straight
+// into the memory it is written to the files from. in_index_order says that
+// the keys already come in increasing index order, as brute force finds
+// them: a stable sort by distance alone then finishes the job.
+void sort_neighbour_keys(const std::uint64_t* keys, std::size_t n, sorted_records out,
                          sort_space& space, bool in_index_order = false);
 
 #endif  // ZEL_SEARCH_NEIGHBOUR_ORDER_H

@@ -36,8 +36,13 @@ TEST(NeighbourOrder, SortsLikeAComparisonSort) {
       std::vector<std::uint64_t> expected = keys;
       std::sort(expected.begin(), expected.end());
       sort_space space;
-      std::vector<std::uint64_t> sorted(keys.size());
-      sort_neighbour_keys(keys.data(), keys.size(), sorted.data(), space, in_index_order);
+      std::vector<std::uint32_t> distances(keys.size()), indices(keys.size());
+      sort_neighbour_keys(keys.data(), keys.size(), {distances.data(), indices.data()}, space,
+                          in_index_order);
+      std::vector<std::uint64_t> sorted;
+      for (std::size_t k = 0; k < keys.size(); ++k) {
+        sorted.push_back(std::uint64_t{distances[k]} << 32 | indices[k]);
+      }
       EXPECT_TRUE(expected == sorted);
     }
   }

@@ -53,28 +53,53 @@ platform::os_error release_file(result_file& file) {
 // record whatever the end.
 std::int64_t record_limit = max_record_number;
 
-// Writes size bytes of whole records, the first of them record first.
-void hand_over(result_file& file, std::int64_t first, const char* bytes, std::size_t size) {
+// Writes the whole records head and then run, the first of them record
+// first, as far as the record limit allows, and sets *through to the last
+// record the file then holds. On a failure the file is left ending after a
+// whole record and the system's error is returned.
+platform::os_error put_records(result_file& file, std::int64_t first, std::string_view head,
+                               std::string_view run, std::int64_t* through) {
+  *through = first - 1;
+  std::size_t size = head.size() + run.size();
   const std::int64_t records = static_cast<std::int64_t>(size / 4);
   if (first + records - 1 > record_limit) {
     size = first > record_limit ? 0 : static_cast<std::size_t>(record_limit - first + 1) * 4;
+    if (size <= head.size()) {
+      head = head.substr(0, size);
+      run = {};
+    } else {
+      run = run.substr(0, size - head.size());
+    }
   }
-  if (size == 0) return;
+  if (size == 0) return {};
   // r - 1 < 2^31, so the offset needs 34 bits: computed in 64.
   const std::uint64_t offset = 4 * static_cast<std::uint64_t>(first - 1);
   std::size_t written = 0;
   const platform::os_error error =
-      platform::write_at(file.handle, offset, std::string_view(bytes, size), &written);
+      run.empty() ? platform::write_at(file.handle, offset, head, &written)
+                  : platform::write_pair_at(file.handle, offset, head, run, &written);
   const std::int64_t whole = static_cast<std::int64_t>(written / 4);
-  if (first - 1 + whole > file.records_in_file) file.records_in_file = first - 1 + whole;
-  if (error.failed()) {
+  *through = first - 1 + whole;
+  if (*through > file.records_in_file) file.records_in_file = *through;
+  if (error.failed() && written % 4 != 0) {
     // A reader must be able to trust that the file ends after a whole
     // record. Records only ever extend the file, so cutting it back removes
     // exactly the part of a record that got through. Should that fail too,
     // the write's error is still the one to report.
-    if (written % 4 != 0)
-      platform::truncate_file(file.handle, offset + 4 * static_cast<std::uint64_t>(whole));
-    record_limit = first - 1 + whole;
+    platform::truncate_file(file.handle, offset + 4 * static_cast<std::uint64_t>(whole));
+  }
+  return error;
+}
+
+// Writes size bytes of whole records, the first of them record first; a
+// failure ends the program, no file then keeping a record after the last
+// whole one of this file.
+void hand_over(result_file& file, std::int64_t first, const char* bytes, std::size_t size) {
+  std::int64_t through = 0;
+  const platform::os_error error =
+      put_records(file, first, std::string_view(bytes, size), {}, &through);
+  if (error.failed()) {
+    record_limit = through;
     io_error_exit(error_write, file.channel, file.name, error);
   }
 }
@@ -157,15 +182,14 @@ std::size_t room_from(const result_file& file, std::int64_t r) {
   return (file.capacity - file.buffered) / 4;
 }
 
-// Both buffers take the same records: the high halves of the pairs into
-// first, the low halves into second.
-void append_pairs(result_file& first, result_file& second, const std::uint64_t* pairs,
-                  std::size_t n) {
-  char* high = first.buffer.get() + first.buffered;
-  char* low = second.buffer.get() + second.buffered;
+// Both buffers take the same records.
+void append_pairs(result_file& first, result_file& second, const std::uint32_t* first_values,
+                  const std::uint32_t* second_values, std::size_t n) {
+  char* a = first.buffer.get() + first.buffered;
+  char* b = second.buffer.get() + second.buffered;
   for (std::size_t k = 0; k < n; ++k) {
-    encode_record(high + 4 * k, static_cast<std::uint32_t>(pairs[k] >> 32));
-    encode_record(low + 4 * k, static_cast<std::uint32_t>(pairs[k]));
+    encode_record(a + 4 * k, first_values[k]);
+    encode_record(b + 4 * k, second_values[k]);
   }
   for (result_file* file : {&first, &second}) {
     file->buffered += 4 * n;
@@ -173,10 +197,63 @@ void append_pairs(result_file& first, result_file& second, const std::uint64_t* 
   }
 }
 
+// Runs at least this long go to the system straight from the caller's
+// memory, behind what is buffered, in one call per file: copying them into
+// the buffers first would cost more than the call.
+constexpr std::size_t direct_records = 2048;
+
+// Hands over what file has buffered and then run, which extends it from
+// record r on.
+platform::os_error put_with_buffer(result_file& file, std::int64_t r, std::string_view run,
+                                   std::int64_t* through) {
+  const std::int64_t start = file.buffered != 0 ? file.buffer_first : r;
+  const std::string_view head(file.buffer.get(), file.buffered);
+  file.buffered = 0;  // emptied first: the exit that a failure calls flushes every file again
+  return put_records(file, start, head, run, through);
+}
+
+void write_directly(result_file& first, result_file& second, std::int64_t r,
+                    const std::uint32_t* first_values, const std::uint32_t* second_values,
+                    std::size_t n) {
+  const std::string_view first_run(reinterpret_cast<const char*>(first_values), 4 * n);
+  const std::string_view second_run(reinterpret_cast<const char*>(second_values), 4 * n);
+  std::int64_t through = 0;
+  const platform::os_error error = put_with_buffer(first, r, first_run, &through);
+  if (error.failed()) {
+    // The second file still takes the records the first one did, so that
+    // both end after the same whole record, as with buffered records.
+    record_limit = through;
+    std::int64_t second_through = 0;
+    put_with_buffer(second, r, second_run, &second_through);
+    io_error_exit(error_write, first.channel, first.name, error);
+  }
+  const platform::os_error second_error = put_with_buffer(second, r, second_run, &through);
+  if (second_error.failed()) {
+    record_limit = through;
+    io_error_exit(error_write, second.channel, second.name, second_error);
+  }
+}
+
+bool extends_buffer(const result_file& file, std::int64_t r) {
+  return file.buffered == 0 || file.next_record == r;
+}
+
 }  // namespace
 
 void write_paired_records(result_file& first, result_file& second, std::int64_t r,
-                          const std::uint64_t* pairs, std::size_t n) {
+                          const std::uint32_t* first_values, const std::uint32_t* second_values,
+                          std::size_t n) {
+  // The values are the records' bytes where the processor's byte order is
+  // theirs.
+  if constexpr (std::endian::native == std::endian::little) {
+    if (n >= direct_records && r >= 1 &&
+        r - 1 + static_cast<std::int64_t>(n) <= max_record_number &&
+        record_limit == max_record_number && extends_buffer(first, r) &&
+        extends_buffer(second, r)) {
+      write_directly(first, second, r, first_values, second_values, n);
+      return;
+    }
+  }
   std::size_t done = 0;
   while (done < n) {
     // Both buffers take the same records, so that they fill, and are
@@ -189,12 +266,12 @@ void write_paired_records(result_file& first, result_file& second, std::int64_t 
     if (step == 0) {
       // A full or empty buffer, a gap, or the record limit: one record the
       // ordinary way, which flushes, starts a buffer or ends the program.
-      write_record_bits(first, at, static_cast<std::uint32_t>(pairs[done] >> 32));
-      write_record_bits(second, at, static_cast<std::uint32_t>(pairs[done]));
+      write_record_bits(first, at, first_values[done]);
+      write_record_bits(second, at, second_values[done]);
       ++done;
       continue;
     }
-    append_pairs(first, second, pairs + done, step);
+    append_pairs(first, second, first_values + done, second_values + done, step);
     done += step;
   }
 }

@@ -59,12 +59,14 @@ bool open_result_file(std::string_view name, int channel, result_file* file,
 void write_record(result_file& file, std::int64_t r, std::int32_t value);
 void write_record(result_file& file, std::int64_t r, float value);
 
-// The same as write_record(first, r + k, high half of pairs[k]) followed
-// by write_record(second, r + k, low half of pairs[k]) for k = 0 .. n-1,
-// and as fast as copying the values: the search writes each group of
-// neighbours, kept as packed keys, to both files this way.
+// The same as write_record(first, r + k, first_values[k]) followed by
+// write_record(second, r + k, second_values[k]) for k = 0 .. n-1, and as
+// fast as the system takes the bytes: the search writes each group of
+// neighbours to both files this way. A long run goes to the system straight
+// from the values, behind what is buffered.
 void write_paired_records(result_file& first, result_file& second, std::int64_t r,
-                          const std::uint64_t* pairs, std::size_t n);
+                          const std::uint32_t* first_values, const std::uint32_t* second_values,
+                          std::size_t n);
 
 // Hands every buffered record of every open result file to the system, in
 // the order the files were opened, so that all of them hold the same whole
