@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "console/console_output.h"
 #include "console/program_end.h"
@@ -96,6 +97,44 @@ TEST_F(ResultFile, WritesTheLargestRecordBeyondFourGibibytes) {
   char last[4] = {};
   in.read(last, 4);
   EXPECT_EQ(std::string("\x07\x00\x00\x00", 4), std::string(last, 4));
+}
+
+// Runs of every length, short ones copied into the buffers and long ones
+// handed over straight behind them, mixed with single records and small
+// buffers that fill in the middle of a run: the files hold exactly what
+// one record at a time puts there.
+TEST_F(ResultFile, PairedRunsGiveTheBytesOfSingleRecords) {
+  for (std::size_t buffer : {std::size_t{64}, std::size_t{4096}, default_result_buffer}) {
+    SCOPED_TRACE("buffer of " + std::to_string(buffer) + " bytes");
+    const std::string stem = path(std::to_string(buffer));
+    result_file d, i, single_d, single_i;
+    ASSERT_TRUE(open_result_file(stem + "d", distance_channel, &d, buffer));
+    ASSERT_TRUE(open_result_file(stem + "i", index_channel, &i, buffer));
+    ASSERT_TRUE(open_result_file(stem + "sd", distance_channel, &single_d, 0));
+    ASSERT_TRUE(open_result_file(stem + "si", index_channel, &single_i, 0));
+    std::int64_t r = 1;
+    std::uint32_t value = 7;
+    for (std::size_t n : {0u, 1u, 3u, 2047u, 2048u, 5000u, 17u, 70000u, 2u}) {
+      write_record(d, r, static_cast<std::int32_t>(n));
+      write_record(i, r, static_cast<std::int32_t>(n));
+      write_record(single_d, r, static_cast<std::int32_t>(n));
+      write_record(single_i, r, static_cast<std::int32_t>(n));
+      ++r;
+      std::vector<std::uint32_t> a(n), b(n);
+      for (std::size_t k = 0; k < n; ++k) {
+        a[k] = value = value * 2654435761u + 1;
+        b[k] = value ^ 0x5a5a5a5au;
+        write_record(single_d, r + static_cast<std::int64_t>(k), static_cast<std::int32_t>(a[k]));
+        write_record(single_i, r + static_cast<std::int64_t>(k), static_cast<std::int32_t>(b[k]));
+      }
+      write_paired_records(d, i, r, a.data(), b.data(), n);
+      r += static_cast<std::int64_t>(n);
+    }
+    close_open_result_files();
+    EXPECT_EQ(4 * static_cast<std::size_t>(r - 1), contents(stem + "d").size());
+    EXPECT_TRUE(contents(stem + "sd") == contents(stem + "d"));
+    EXPECT_TRUE(contents(stem + "si") == contents(stem + "i"));
+  }
 }
 
 TEST_F(ResultFile, OpensUnderTheFirst256CharactersWithoutBlanks) {
