@@ -71,11 +71,20 @@ void radix_passes(const std::uint64_t* keys, std::size_t n, sorted_records out, 
     }
     const int shift = p * digit;
     if (p == passes - 1) {
+      // Into tables that stay in the cache from one list to the next, then
+      // copied in sequence: scattered writes into memory not in the cache
+      // would each wait for it.
+      space.distances.resize(n);
+      space.indices.resize(n);
+      std::uint32_t* distances = space.distances.data();
+      std::uint32_t* indices = space.indices.data();
       for (std::size_t m = 0; m < n; ++m) {
         const std::uint32_t at = start[(value(from[m]) >> shift) & mask]++;
-        out.distances[at] = static_cast<std::uint32_t>(from[m] >> 32);
-        out.indices[at] = key_index(from[m]);
+        distances[at] = static_cast<std::uint32_t>(from[m] >> 32);
+        indices[at] = key_index(from[m]);
       }
+      std::copy(distances, distances + n, out.distances);
+      std::copy(indices, indices + n, out.indices);
       return;
     }
     std::uint64_t* to = p % 2 == 0 ? space.keys.data() : space.sorted.data();

@@ -24,6 +24,8 @@ inline std::uint32_t key_index(std::uint64_t key) { return static_cast<std::uint
 struct sort_space {
   std::vector<std::uint64_t> keys;
   std::vector<std::uint64_t> sorted;
+  std::vector<std::uint32_t> distances;
+  std::vector<std::uint32_t> indices;
   std::vector<std::uint32_t> starts;
   std::vector<std::uint32_t> buckets;
 };
