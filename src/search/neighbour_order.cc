@@ -59,7 +59,7 @@ void radix_passes(const std::uint64_t* keys, std::size_t n, sorted_records out, 
   // The passes alternate between two tables; the last one writes the
   // records.
   space.keys.resize(n);
-  space.sorted.resize(n);
+  if (passes > 2) space.sorted.resize(n);
   const std::uint64_t* from = keys;
   for (int p = 0; p < passes; ++p) {
     std::uint32_t* start = counts + p * buckets;
@@ -123,6 +123,15 @@ void radix_sort_by_distance(const std::uint64_t* keys, std::size_t n, sorted_rec
 
 void sort_neighbour_keys(const std::uint64_t* keys, std::size_t n, sorted_records out,
                          sort_space& space, bool in_index_order) {
+  if (in_index_order && n >= radix_from) {
+    std::uint32_t smallest = ~std::uint32_t{0}, largest = 0;
+    for (std::size_t m = 0; m < n; ++m) {
+      smallest = std::min(smallest, static_cast<std::uint32_t>(keys[m] >> 32));
+      largest = std::max(largest, static_cast<std::uint32_t>(keys[m] >> 32));
+    }
+    radix_sort_by_distance(keys, n, out, space, smallest, largest);
+    return;
+  }
   // The comparison sorts below work on keys in a table of their own, which
   // stays in the cache from one list to the next.
   space.sorted.resize(n);
@@ -131,15 +140,6 @@ void sort_neighbour_keys(const std::uint64_t* keys, std::size_t n, sorted_record
     std::copy(keys, keys + n, sorted);
     insertion_sort(sorted, sorted + n);
     split(sorted, n, out);
-    return;
-  }
-  if (in_index_order && n >= radix_from) {
-    std::uint32_t smallest = ~std::uint32_t{0}, largest = 0;
-    for (std::size_t m = 0; m < n; ++m) {
-      smallest = std::min(smallest, static_cast<std::uint32_t>(keys[m] >> 32));
-      largest = std::max(largest, static_cast<std::uint32_t>(keys[m] >> 32));
-    }
-    radix_sort_by_distance(keys, n, out, space, smallest, largest);
     return;
   }
   // The largest key holds the largest distance. Four running maxima, so
