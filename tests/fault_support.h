@@ -98,18 +98,19 @@ inline std::string random_grid(int n, std::uint64_t seed) {
 inline std::uint32_t record_at(const std::string& bytes, std::size_t r) {
   std::uint32_t value = 0;
   for (int k = 3; k >= 0; --k) {
-    value = value << 8 | static_cast<unsigned char>(bytes[4 * (r - 1) + static_cast<std::size_t>(k)]);
+    value =
+        value << 8 | static_cast<unsigned char>(bytes[4 * (r - 1) + static_cast<std::size_t>(k)]);
   }
   return value;
 }
 
 // What a reader of the two result files finds.
 struct result_walk {
-  std::string fault;  // the first broken promise; empty when there is none
+  std::string fault;        // the first broken promise; empty when there is none
   std::size_t records = 0;  // whole records in each file
   float threshold = 0;
   std::int32_t ngp = 0;
-  std::int64_t groups = 0;  // complete groups
+  std::int64_t groups = 0;        // complete groups
   bool ends_after_group = false;  // the headers and whole groups, nothing else
 };
 
@@ -130,10 +131,12 @@ inline result_walk walk_results(const std::string& distances, const std::string&
     return fail("lengths differ: " + std::to_string(distances.size()) + " and " +
                 std::to_string(indices.size()));
   }
-  if (distances.size() % 4 != 0) return fail("a part of a record: " + std::to_string(distances.size()));
+  if (distances.size() % 4 != 0)
+    return fail("a part of a record: " + std::to_string(distances.size()));
   w.records = distances.size() / 4;
   for (std::size_t r = 1; r <= std::min<std::size_t>(2, w.records); ++r) {
-    if (record_at(distances, r) != record_at(indices, r)) return fail("header " + std::to_string(r));
+    if (record_at(distances, r) != record_at(indices, r))
+      return fail("header " + std::to_string(r));
   }
   if (w.records < 2) return w;
   w.threshold = std::bit_cast<float>(record_at(distances, 1));
@@ -170,21 +173,23 @@ inline result_walk walk_results(const std::string& distances, const std::string&
 
 struct measured_run {
   run_result result;
-  long peak_kb = 0;       // the program's peak resident memory
+  long peak_kb = 0;        // the program's peak resident memory
   double cpu_seconds = 0;  // its processor time, user and system
 };
 
 namespace fault_support_detail {
 
-inline void write_all(int fd, const void* data, std::size_t size) {
+// False once the reader has closed its end (EPIPE; SIGPIPE is ignored).
+inline bool write_all(int fd, const void* data, std::size_t size) {
   const char* p = static_cast<const char*>(data);
   while (size > 0) {
     const ssize_t n = ::write(fd, p, size);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
+    if (n <= 0) return false;
     p += n;
     size -= static_cast<std::size_t>(n);
   }
+  return true;
 }
 
 inline bool read_all(int fd, void* data, std::size_t size) {
@@ -314,16 +319,8 @@ class fifo_feeder {
     return -1;
   }
 
-  // False once the reader has closed its end (EPIPE; SIGPIPE is ignored).
   static bool send(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-      const ssize_t n = ::write(fd, data, size);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
-      data += n;
-      size -= static_cast<std::size_t>(n);
-    }
-    return true;
+    return fault_support_detail::write_all(fd, data, size);
   }
 
   std::string path_;
