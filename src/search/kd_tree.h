@@ -101,10 +101,10 @@ inline std::size_t kd_within(const kd_tree& tree, const float* query, double lim
     if (space.hits.size() < size) space.hits.resize(std::max(size, 2 * space.hits.size()));
     if (space.sums.size() < size) space.sums.resize(std::max(size, 2 * space.sums.size()));
   };
-  // A leaf is searched only once the next one is known, whose first
-  // blocks are then fetched from memory while the kernel is busy: the
-  // leaves of one query lie far apart, and each would otherwise start with
-  // a wait for memory.
+  // A leaf is searched only once the next one is known, whose first block
+  // boxes are then fetched from memory while the kernel is busy: the leaves
+  // of one query lie far apart, and each would otherwise start with a wait
+  // for memory.
   const kd_node* pending = nullptr;
   auto search_leaf = [&](const kd_node& leaf) {
     make_room(found_points + room);
