@@ -2,9 +2,9 @@
 # UndefinedBehaviorSanitizer, built only with -DZEL_FUZZ=ON and clang.
 #
 # The harnesses need the code under test instrumented for coverage, so they
-# link their own copy of the program's library, built from zel_core's
-# sources with the fuzzing flags, together with the in-memory process
-# stand-in; zel_core itself and everything else stay as they are.
+# link their own copy of the program's layers, built from the layer
+# libraries' sources with the fuzzing flags, together with the platform's
+# test stand-in; the layer libraries themselves stay as they are.
 #
 #   cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DZEL_FUZZ=ON -DBUILD_TESTING=OFF
 #   cmake --build build-fuzz --target zel_fuzz_harnesses
@@ -22,11 +22,12 @@ if(ZEL_FUZZ)
         -fno-omit-frame-pointer)
     set(zel_fuzz_link_flags -fsanitize=fuzzer,address,undefined)
 
-    get_target_property(zel_fuzz_core_sources zel_core SOURCES)
-    add_library(zel_fuzz_core STATIC
-      ${zel_fuzz_core_sources}
-      src/platform/platform_fake_process.cc
-    )
+    set(zel_fuzz_core_sources "")
+    foreach(layer zel_model zel_io zel_search zel_run zel_platform_fake)
+      get_target_property(layer_sources ${layer} SOURCES)
+      list(APPEND zel_fuzz_core_sources ${layer_sources})
+    endforeach()
+    add_library(zel_fuzz_core STATIC ${zel_fuzz_core_sources})
     target_include_directories(zel_fuzz_core PUBLIC src)
     target_compile_options(zel_fuzz_core PRIVATE ${zel_fuzz_flags})
     target_link_libraries(zel_fuzz_core PUBLIC Threads::Threads)

@@ -1,5 +1,5 @@
-# zel_inspect, the companion inspector of result files; installation of both
-# programs and their manual pages; the Debian package.
+# zel_inspect, the companion inspector of result files. It reads the
+# result files through the platform layer alone.
 
 add_library(zel_inspect_core STATIC
   src/inspect/record_reader.cc
@@ -13,24 +13,23 @@ add_library(zel_inspect_core STATIC
   src/inspect/command_line.cc
 )
 target_include_directories(zel_inspect_core PUBLIC src)
-# The platform's file part lives in zel_core.
-target_link_libraries(zel_inspect_core PUBLIC zel_core)
+target_link_libraries(zel_inspect_core PUBLIC zel_platform)
 set_source_files_properties(src/inspect/command_line.cc PROPERTIES
   COMPILE_DEFINITIONS "ZEL_VERSION=\"${PROJECT_VERSION}\"")
 
 add_executable(zel_inspect src/inspect/main.cc)
-target_link_libraries(zel_inspect PRIVATE zel_inspect_core zel_core zel_platform_posix zel_core)
+target_link_libraries(zel_inspect PRIVATE zel_inspect_core zel_platform_posix)
 
 if(BUILD_TESTING)
   add_executable(zel_inspect_tests
-    src/platform/platform_fake_process.cc
     tests/process_runner.cc
+    tests/test_state.cc
     src/inspect/pair_check_test.cc
     src/inspect/inspect_commands_test.cc
     src/inspect/command_line_test.cc
   )
-  target_include_directories(zel_inspect_tests PRIVATE src tests)
-  target_link_libraries(zel_inspect_tests PRIVATE zel_inspect_core zel_core GTest::gtest_main zel_core)
+  target_include_directories(zel_inspect_tests PRIVATE src tests ${CMAKE_SOURCE_DIR})
+  target_link_libraries(zel_inspect_tests PRIVATE zel_inspect_core zel_search zel_platform_fake GTest::gtest_main)
   target_compile_definitions(zel_inspect_tests PRIVATE
     ZEL_ANALYZER_PATH="$<TARGET_FILE:zel_analyzer>"
     ZEL_INSPECT_PATH="$<TARGET_FILE:zel_inspect>"
@@ -38,71 +37,3 @@ if(BUILD_TESTING)
   add_dependencies(zel_inspect_tests zel_analyzer zel_inspect)
   gtest_discover_tests(zel_inspect_tests DISCOVERY_MODE PRE_TEST)
 endif()
-
-# ---- Installation ------------------------------------------------------------
-
-include(GNUInstallDirs)
-
-# The inspector never prompts: without --as-needed it would record a need for
-# libedit that it does not have.
-target_link_options(zel_inspect PRIVATE LINKER:--as-needed)
-
-install(TARGETS zel_analyzer zel_inspect RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-
-# Manual pages go in compressed, as Debian's policy wants them, where gzip is
-# at hand; as they are otherwise.
-set(ZEL_MAN_PAGES zel_analyzer.1 zel_inspect.1)
-find_program(ZEL_GZIP gzip)
-if(ZEL_GZIP)
-  set(zel_compressed_pages "")
-  foreach(page IN LISTS ZEL_MAN_PAGES)
-    set(compressed ${CMAKE_CURRENT_BINARY_DIR}/man/${page}.gz)
-    add_custom_command(
-      OUTPUT ${compressed}
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/man
-      # -n: no name or time stamp inside, so that the same page gives the same bytes.
-      COMMAND ${ZEL_GZIP} -9 -n -c ${CMAKE_CURRENT_SOURCE_DIR}/man/${page} > ${compressed}
-      DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/man/${page}
-      COMMENT "Compressing the manual page ${page}"
-      VERBATIM)
-    list(APPEND zel_compressed_pages ${compressed})
-  endforeach()
-  add_custom_target(zel_man_pages ALL DEPENDS ${zel_compressed_pages})
-  install(FILES ${zel_compressed_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-else()
-  list(TRANSFORM ZEL_MAN_PAGES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/man/)
-  install(FILES ${ZEL_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-endif()
-
-# The package's documentation folder, named after the package.
-set(ZEL_PACKAGE_NAME zel-analyzer)
-install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${ZEL_PACKAGE_NAME}
-        RENAME copyright)
-install(FILES README.md DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${ZEL_PACKAGE_NAME})
-
-# ---- Debian package (cpack -G DEB) ----------------------------------------------
-
-set(CPACK_GENERATOR DEB)
-set(CPACK_PACKAGE_NAME ${ZEL_PACKAGE_NAME})
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_VENDOR "the zel_analyzer developers")
-set(CPACK_PACKAGE_CONTACT "the zel_analyzer developers")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
-    "neighbours of stress states closer than a stress difference threshold")
-set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE)
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_STRIP_FILES ON)
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION science)
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "the zel_analyzer developers")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "zel_analyzer reads a ZEL file of stress states (trend and plunge of the
-sigma-1 and sigma-3 axes, stress ratio), asks for a stress difference
-threshold and writes, for every grid point, the others closer than it, in
-two binary result files. zel_inspect checks, shows, exports and summarises
-those files.")
-# dpkg-shlibdeps (from dpkg-dev) derives the dependencies from the programs'
-# shared libraries: the C and C++ runtimes, and libedit when the prompts were
-# built with it.
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-include(CPack)

@@ -15,8 +15,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "console/console_input.h"
-#include "console/console_output.h"
+#include "io/console_input.h"
+#include "io/console_output.h"
 #include "platform/platform_fake.h"
 
 namespace {
@@ -41,7 +41,8 @@ void check_end(int status, const std::string& diagnostic) {
           "Input/output error\nzel_analyzer: severe (39): error during read, unit 5, file CONIN$\n";
       break;
     case 59:
-      expected = "zel_analyzer: severe (59): syntax error in free-format input, unit 5, file CONIN$\n";
+      expected =
+          "zel_analyzer: severe (59): syntax error in free-format input, unit 5, file CONIN$\n";
       break;
     case 64:
       expected = "zel_analyzer: severe (64): input conversion error, unit 5, file CONIN$\n";
@@ -65,8 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   console_source() = stdin_source(1 + (control & 0x7f));
 
   float threshold = -1.0f;
-  for (int prompt = 0; prompt < max_prompts && !(threshold > 0.0f && threshold <= 2.0f);
-       ++prompt) {
+  for (int prompt = 0; prompt < max_prompts && !(threshold > 0.0f && threshold <= 2.0f); ++prompt) {
     const float before = threshold;
     try {
       read_free_real(&threshold);
@@ -76,6 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       break;
     }
   }
-  if (!platform::fake().stdout_bytes.empty()) fault("standard output", platform::fake().stdout_bytes);
+  if (!platform::fake().stdout_bytes.empty())
+    fault("standard output", platform::fake().stdout_bytes);
   return 0;
 }

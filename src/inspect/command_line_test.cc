@@ -9,13 +9,14 @@
 #include <vector>
 
 #include "inspect/test_pairs.h"
+#include "tests/test_state.h"
 
 namespace {
 
 class CommandLine : public InspectFiles {
  protected:
   int run(const std::vector<std::string>& args) {
-    platform::reset_fake();
+    reset_test_state();
     return run_inspector(args);
   }
   const std::string& out() const { return platform::fake().stdout_bytes; }

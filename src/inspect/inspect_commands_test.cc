@@ -10,10 +10,11 @@
 
 #include "inspect/result_pair.h"
 #include "inspect/test_pairs.h"
+#include "io/result_file.h"
 #include "model/zel_reader.h"
 #include "process_runner.h"
 #include "search/neighbour_search.h"
-#include "search/result_file.h"
+#include "tests/test_state.h"
 
 namespace {
 
@@ -73,7 +74,7 @@ TEST_F(InspectCommands, ShowListsNeighboursNearestFirst) {
       "      4  0.375\n",
       out());
 
-  platform::reset_fake();
+  reset_test_state();
   EXPECT_EQ(status_ok, show(2, 4));
   EXPECT_EQ(
       "grid point 2: no neighbours\n"
@@ -114,7 +115,7 @@ TEST_F(InspectCommands, ExportWritesEveryEntryOncePerLine) {
   EXPECT_EQ(status_ok, run_export(request("export")));
   EXPECT_EQ("i,j,distance\n1,3,0.25\n1,4,0.375\n3,1,0.25\n4,1,0.375\n", out());
 
-  platform::reset_fake();
+  reset_test_state();
   inspect_request tsv = request("export");
   tsv.tsv = true;
   EXPECT_EQ(status_ok, run_export(tsv));
@@ -171,7 +172,7 @@ TEST_F(InspectCommands, ExportOfARunReadsBackAsTheReferenceSearch) {
   }
   ASSERT_GT(expected.size(), 1000u);
 
-  platform::reset_fake();
+  reset_test_state();
   ASSERT_EQ(status_ok, run_export(request("export")));
   std::istringstream csv(out());
   std::getline(csv, line);

@@ -11,9 +11,9 @@
 
 #include "inspect/symmetry.h"
 #include "inspect/test_pairs.h"
+#include "io/result_file.h"
 #include "process_runner.h"
 #include "search/neighbour_search.h"
-#include "search/result_file.h"
 
 namespace {
 

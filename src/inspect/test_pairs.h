@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "console/console_output.h"
 #include "platform/platform_fake.h"
+#include "tests/test_state.h"
 
 // The bytes of one record, least significant first.
 inline std::string le32(std::uint32_t v) {
@@ -92,8 +92,7 @@ inline pair_bytes five_points() {
 class InspectFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::reset_fake();
-    reset_console();
+    reset_test_state();
     char pattern[] = "/tmp/zel_inspect_test_XXXXXX";
     ASSERT_NE(nullptr, mkdtemp(pattern));
     dir_ = pattern;

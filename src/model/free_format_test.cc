@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <bit>
-#include <cerrno>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -11,6 +10,7 @@
 
 #include "model/text_source.h"
 #include "platform/platform_fake.h"
+#include "tests/test_state.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ const char* name_of(read_status status) {
 // Text delivered as standard input in blocks of at most block_size bytes:
 // with small blocks every value straddles buffer edges.
 text_source source_over(const std::string& text, std::size_t block_size = 1 << 16) {
-  platform::reset_fake();
+  reset_test_state();
   platform::fake().stdin_script = text;
   return stdin_source(block_size);
 }
@@ -355,10 +355,10 @@ TEST(FreeFormat, ReportsReadFailure) {
   for (const auto& c : cases) {
     SCOPED_TRACE(printable(c.text));
     text_source source = source_over(c.text);
-    platform::fake().stdin_error = EIO;
+    platform::fake().stdin_error = platform::fake_io_error;
     float fields[3];
     EXPECT_EQ(read_status::read_error, read_real_fields(source, fields, c.count));
-    EXPECT_EQ(EIO, source.error.code);
+    EXPECT_EQ(platform::fake_io_error, source.error.code);
   }
 }
 

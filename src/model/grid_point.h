@@ -22,4 +22,10 @@ struct grid_points {
   std::size_t size = 0;
 };
 
+// Releases the array when it is allocated; may be called again.
+inline void free_points(grid_points& points) {
+  points.data.reset();
+  points.size = 0;
+}
+
 #endif  // ZEL_MODEL_GRID_POINT_H

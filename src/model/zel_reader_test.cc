@@ -10,7 +10,8 @@
 #include <fstream>
 #include <string>
 
-#include "platform/platform.h"
+#include "platform/platform_fake.h"
+#include "tests/test_state.h"
 
 namespace {
 
@@ -19,6 +20,7 @@ std::uint32_t bits_of(float value) { return std::bit_cast<std::uint32_t>(value);
 class ZelReader : public testing::Test {
  protected:
   void SetUp() override {
+    reset_test_state();
     std::string pattern = (std::filesystem::temp_directory_path() / "zel_reader_XXXXXX").string();
     ASSERT_NE(nullptr, mkdtemp(pattern.data()));
     directory_ = pattern;
@@ -39,15 +41,6 @@ class ZelReader : public testing::Test {
     ngp_ = 0;
     points_ = grid_points{};
     return read_zel_file(write_file("grid.zel", content), &ngp_, &points_);
-  }
-
-  // The lowest free descriptor: the same before and after a read when the
-  // reader closed its file.
-  int next_descriptor() {
-    platform::file_handle probe;
-    EXPECT_FALSE(platform::open_for_reading(write_file("probe", ""), &probe).failed());
-    platform::close_file(probe);
-    return probe.fd;
   }
 
   std::string directory_;
@@ -95,14 +88,13 @@ TEST_F(ZelReader, ReportsFailuresWithTheReadNumber) {
       {"76695845\n", memory, 0},
       {"2147483647\n", memory, 0},
   };
-  const int descriptor = next_descriptor();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.content);
     const zel_failure failure = read(c.content);
     EXPECT_TRUE(failure.failed);
     EXPECT_STREQ(c.message, failure.message);
     EXPECT_EQ(c.line_number, failure.line_number);
-    EXPECT_EQ(descriptor, next_descriptor()) << "the ZEL file was left open";
+    EXPECT_TRUE(platform::fake().open_files.empty()) << "the ZEL file was left open";
   }
 }
 
@@ -152,7 +144,8 @@ TEST_F(ZelReader, NullValueRepeatsTheAngleAsWritten) {
     ASSERT_FALSE(read(c.written_out).failed);
     const grid_point want = points_.data[ngp_ - 1];
     // Bit patterns, not values: -0 and 0 must not pass for each other.
-    EXPECT_EQ(0, std::memcmp(&want, &got, sizeof(grid_point)));  // NOLINT(bugprone-suspicious-memory-comparison)
+    EXPECT_EQ(0, std::memcmp(&want, &got,
+                             sizeof(grid_point)));  // NOLINT(bugprone-suspicious-memory-comparison)
   }
 }
 

@@ -2,31 +2,35 @@
 //
 // Everything here is a free function that reports failure as a value
 // (os_error); deciding what a failure means, and which message ends the run,
-// is left to the caller. Two implementations of the process part exist: the
-// real one for the program (platform_posix_process.cc) and an in-memory one
-// for the unit tests (platform_fake_process.cc, see platform_fake.h). The file
-// part (platform_posix_files.cc) is shared by both.
+// is left to the caller. Each platform implements all of it in a library of
+// its own: POSIX (platform_posix_*.cc) for the program on Linux, and the
+// in-memory stand-in for the unit tests (platform_fake*.cc, see
+// platform_fake.h), which replaces the process, the terminal and the file
+// choice and forwards files to the host's file system, where it can make
+// chosen operations fail.
 
 #ifndef ZEL_PLATFORM_PLATFORM_H
 #define ZEL_PLATFORM_PLATFORM_H
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
 namespace platform {
 
-// An operating-system error code (errno); 0 means success.
+// The platform's own error code (errno on POSIX systems); 0 means success.
+// Only error_text interprets it.
 struct os_error {
   int code = 0;
   bool failed() const { return code != 0; }
 };
 
-// An open file of the operating system; fd < 0 means none.
+// An open file of the platform; what id holds is the platform's business.
 struct file_handle {
-  int fd = -1;
-  bool valid() const { return fd >= 0; }
+  std::intptr_t id = -1;
+  bool valid() const { return id >= 0; }
 };
 
 // ---- Process: standard streams, commands, signals, the end ----------------
@@ -35,11 +39,11 @@ struct file_handle {
 // a failed write, not as a signal that kills the process.
 void start_process();
 
-// From catch_interrupts to restore_interrupts, an interrupt (SIGINT) or a
-// termination request (SIGTERM) only sets a flag, which the search looks at
-// between grid points so that the result files end after a whole group.
-// Outside the search both end the program at once, as usual. A signal
-// caught stays pending after restore_interrupts.
+// From catch_interrupts to restore_interrupts, an interrupt (Ctrl-C) or a
+// termination request only marks the run as interrupted, which the search
+// looks at between grid points so that the result files end after a whole
+// group. Outside the search both end the program at once, as usual. An
+// interrupt caught stays pending after restore_interrupts.
 void catch_interrupts();
 void restore_interrupts();
 
@@ -51,30 +55,41 @@ os_error write_stderr(std::string_view bytes);
 // Reads at most capacity bytes from standard input; *got = 0 at its end.
 os_error read_stdin(char* buffer, std::size_t capacity, std::size_t* got);
 
-// True when standard input is a terminal: the file dialogs then prompt on
-// standard error with line editing; otherwise they read plain lines.
-bool stdin_is_terminal();
-
 // Runs command_line through the system's command interpreter and waits for it;
 // its outcome is not reported.
 void run_command(const char* command_line);
 
-// The signal caught since catch_interrupts, or 0 when none was.
-int pending_interrupt();
+// True when an interrupt was caught since catch_interrupts.
+bool interrupt_pending();
 
-// Ends the process with the default action of signal_number (so that the
-// parent sees the usual status of that signal).
-[[noreturn]] void end_by_signal(int signal_number);
+// Ends the process as an interrupted program ends on this platform, so that
+// whoever started it sees the usual status of an interrupt.
+[[noreturn]] void end_as_interrupted();
 
 // Ends the process with status. The only way the program ends.
 [[noreturn]] void exit_process(int status);
 
-// ---- Terminal ---------------------------------------------------------------
+// ---- The file choice ---------------------------------------------------------
 
-// Shows prompt on standard error and reads one line from the terminal with
-// line editing and file name completion, pre-filled with initial. The line
-// end is not part of *line. Returns false at the end of input (Ctrl-D).
-bool edit_terminal_line(std::string_view prompt, std::string_view initial, std::string* line);
+enum class dialog_kind { open, save };
+
+struct file_filter {
+  std::string_view label;    // what the user reads
+  std::string_view pattern;  // the names it selects, such as "*.zel"
+};
+
+struct file_choice {
+  dialog_kind kind = dialog_kind::open;
+  std::span<const file_filter> filters;  // the first is selected
+  std::string_view default_extension;    // without its dot
+};
+
+// Lets the user choose one file, in the platform's own dialog. *buffer
+// holds the initial file name on entry and the chosen full path on return;
+// it is left as it was when no file is chosen. Returns false when none is:
+// the user cancelled, or the dialog failed. Only a path in an existing
+// folder is accepted.
+bool choose_file(const file_choice& choice, std::string* buffer);
 
 // ---- Files ------------------------------------------------------------------
 
@@ -122,6 +137,19 @@ os_error close_file(file_handle file);
 
 // The current directory, or false when the system reports none.
 bool current_directory(std::string* directory);
+
+// The absolute form of name against the current directory, in the
+// platform's own form; the name need not exist. False when there is none.
+bool full_path_name(std::string_view name, std::string* full);
+
+// Where, in a full path, the file's own name begins (after the drive and
+// the last folder separator) and where its extension begins (the last dot
+// of the name; the path's size when it has none).
+struct name_bounds {
+  std::size_t name = 0;
+  std::size_t extension = 0;
+};
+name_bounds locate_file_name(std::string_view path);
 
 // True when the file system has an entry of this name of any kind: a file,
 // a directory, or a link, even one that points nowhere.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/posix_prompt.h"
 
 #if ZEL_HAVE_LIBEDIT
 #include <histedit.h>

@@ -1,5 +1,5 @@
 // The fatal error report, through which the reader's and the search's
-// failures end the program, and the release of the grid point array.
+// failures end the program.
 
 #ifndef ZEL_RUN_ERROR_STOP_H
 #define ZEL_RUN_ERROR_STOP_H
@@ -9,9 +9,6 @@
 #include <string_view>
 
 #include "model/grid_point.h"
-
-// Releases the array when it is allocated; may be called again.
-void free_points(grid_points& points);
 
 // Releases points, writes the report (the subprogram's name, the message
 // with the line number right-aligned in ten columns when there is one,

@@ -1,4 +1,4 @@
-// Names of files as the run uses them: the absolute form of a chosen path,
+// Names of files as the run uses them:
 // the existence test of the file checks, and the split of a path into the
 // name and extension shown in the file report.
 
@@ -7,14 +7,6 @@
 
 #include <string>
 #include <string_view>
-
-// The absolute form of name against directory, normalised lexically: empty
-// components and "." are dropped, ".." removes the component before it.
-// Links are not resolved, and the name need not exist.
-std::string absolute_path(std::string_view directory, std::string_view name);
-
-// absolute_path against the current directory; false when there is none.
-bool full_path_name(std::string_view name, std::string* full);
 
 // Whether the file system has an entry of this name, of any kind. Only the
 // first 256 characters count, without leading and trailing blanks and

@@ -6,26 +6,6 @@
 
 namespace {
 
-TEST(FilePaths, AbsolutePathIsLexical) {
-  static const struct {
-    const char* directory;
-    const char* name;
-    const char* expected;
-  } cases[] = {
-      {"/w", "grid.zel", "/w/grid.zel"},
-      {"/w/run", "../grid.zel", "/w/grid.zel"},
-      {"/w", "./a//b/./c.zel", "/w/a/b/c.zel"},
-      {"/w", "/abs/x.zel", "/abs/x.zel"},
-      {"/", "../../x", "/x"},
-      {"/w", "sub/", "/w/sub/"},
-      {"/w", "", "/w"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.directory) + " + " + c.name);
-    EXPECT_EQ(c.expected, absolute_path(c.directory, c.name));
-  }
-}
-
 TEST(FilePaths, SplitGivesNameAndExtension) {
   static const struct {
     const char* path;
@@ -34,10 +14,10 @@ TEST(FilePaths, SplitGivesNameAndExtension) {
     const char* shown;
   } cases[] = {
       {"/w/run2/sample.zel", "sample", ".zel", "sample.zel"},
-      {"/w/a.b.zel", "a.b", ".zel", "a.b.zel"},  // the last dot starts the extension
+      {"/w/a.b.zel", "a.b", ".zel", "a.b.zel"},      // the last dot starts the extension
       {"/w/my.dir/sample", "sample", "", "sample"},  // a dot in a folder does not count
       {"/w/.zel", "", ".zel", ".zel"},
-      {"/w/run .zel", "run ", ".zel", "run.zel"},  // the name loses its trailing blank
+      {"/w/run .zel", "run ", ".zel", "run.zel"},         // the name loses its trailing blank
       {"/w/grid.zel      ", "grid", ".zel", "grid.zel"},  // blank padding is no part
       {"/w/dos\\style.zel", "style", ".zel", "style.zel"},
   };

@@ -2,24 +2,25 @@
 
 #include "run/file_selection.h"
 
-#include "console/console_line.h"
-#include "console/console_output.h"
-#include "console/program_end.h"
-#include "run/file_dialog.h"
+#include "io/console_input.h"
+#include "io/console_line.h"
+#include "io/console_output.h"
+#include "io/program_end.h"
+#include "platform/platform.h"
 #include "run/file_paths.h"
 
 namespace {
 
-constexpr file_filter zel_filters[] = {
+constexpr platform::file_filter zel_filters[] = {
     {"Zelnode (*.zel)", "*.zel"},
     {"Text Files (*.txt)", "*.txt"},
     {"All Files (*.*)", "*.*"},
 };
-constexpr file_filter distance_filters[] = {
+constexpr platform::file_filter distance_filters[] = {
     {"Distance to Nearest Grid Point (*.ngdbin)", "*.ngdbin"},
     {"All Files (*.*)", "*.*"},
 };
-constexpr file_filter index_filters[] = {
+constexpr platform::file_filter index_filters[] = {
     {"Index of Nearest Grid Point (*.ngibin)", "*.ngibin"},
     {"All Files (*.*)", "*.*"},
 };
@@ -33,9 +34,9 @@ constexpr std::string_view default_extension = "txt";
 }
 
 // One dialog; *buffer carries the chosen path on into the next dialog.
-std::string choose(dialog_kind kind, std::span<const file_filter> filters,
+std::string choose(platform::dialog_kind kind, std::span<const platform::file_filter> filters,
                    std::string_view cancelled, std::string* buffer) {
-  if (!show_file_dialog({kind, filters, default_extension}, buffer)) end_with({cancelled});
+  if (!platform::choose_file({kind, filters, default_extension}, buffer)) end_with({cancelled});
   if (buffer->size() > max_path_length) {
     end_with({"File name too long --- Execution terminated."});
   }
@@ -64,11 +65,11 @@ void check_home_dir() {
 run_files choose_files() {
   std::string buffer;
   run_files files;
-  files.zel = choose(dialog_kind::open, zel_filters,
+  files.zel = choose(platform::dialog_kind::open, zel_filters,
                      "No zel file specified --- Execution terminated.", &buffer);
-  files.distances = choose(dialog_kind::save, distance_filters,
+  files.distances = choose(platform::dialog_kind::save, distance_filters,
                            "No save file specified --- Execution terminated.", &buffer);
-  files.indices = choose(dialog_kind::save, index_filters,
+  files.indices = choose(platform::dialog_kind::save, index_filters,
                          "No save file specified --- Execution terminated.", &buffer);
   return files;
 }

@@ -5,16 +5,16 @@
 #include <cstdint>
 #include <optional>
 
-#include "console/console_input.h"
-#include "console/console_output.h"
-#include "console/program_end.h"
+#include "io/console_input.h"
+#include "io/console_output.h"
+#include "io/program_end.h"
+#include "io/result_file.h"
 #include "model/zel_reader.h"
 #include "platform/platform.h"
 #include "run/error_stop.h"
 #include "run/file_selection.h"
 #include "search/fast_search.h"
 #include "search/neighbour_search.h"
-#include "search/result_file.h"
 
 namespace {
 
@@ -53,6 +53,14 @@ void write_headers(result_file& file, float threshold, std::int32_t ngp) {
   write_record(file, 2, ngp);
 }
 
+// After an interrupt the program ends as an interrupted program ends on
+// this platform, once every record computed has reached the result files.
+[[noreturn]] void end_after_interrupt() {
+  close_open_result_files();
+  end_open_line();
+  platform::end_as_interrupted();
+}
+
 }  // namespace
 
 void show_title() {
@@ -63,6 +71,10 @@ void show_title() {
 }
 
 void run_sequence(const run_settings& settings) {
+  // The console's input buffer is taken before anything else, so that a
+  // shortage of memory later in the run never finds the threshold prompt
+  // or the pause without it.
+  console_source();
   show_title();
   check_home_dir();
   const run_files files = choose_files();
@@ -73,9 +85,9 @@ void run_sequence(const run_settings& settings) {
   grid_points points;
   zel_failure failure = read_zel_file(files.zel, &ngp, &points);
   if (failure.failed) {
-    error_stop(points, "read_zel_file", failure.message,
-               failure.line_number > 0 ? std::optional<std::int32_t>(failure.line_number)
-                                       : std::nullopt);
+    error_stop(
+        points, "read_zel_file", failure.message,
+        failure.line_number > 0 ? std::optional<std::int32_t>(failure.line_number) : std::nullopt);
   }
   write_free_line(output_channel::message, {text_item("NGP = "), integer_item(ngp)});
 
@@ -102,19 +114,19 @@ void run_sequence(const run_settings& settings) {
   // An interrupt during the search waits for the end of a grid point's
   // group, so that nothing computed is lost.
   platform::catch_interrupts();
-  if (settings.reference_search) {
-    reference_search(points, ngp, threshold, output);
-  } else {
-    fast_search(points, ngp, threshold, output);
+  const search_outcome outcome = settings.reference_search
+                                     ? reference_search(points, ngp, threshold, output)
+                                     : fast_search(points, ngp, threshold, output);
+  if (outcome.end == search_end::no_memory) {
+    error_stop(points, outcome.subprogram, outcome.message);
   }
+  if (outcome.end == search_end::interrupted) end_after_interrupt();
   close_result_file(distances);
   close_result_file(indices);
   // Only now that every record is in the files may an interrupt end the
   // program at once again; one caught after the last group ends it here.
   platform::restore_interrupts();
-  if (const int signal_number = platform::pending_interrupt(); signal_number != 0) {
-    end_after_interrupt(signal_number);
-  }
+  if (platform::interrupt_pending()) end_after_interrupt();
   close_message_channel();
   free_points(points);
 

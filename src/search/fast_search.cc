@@ -13,14 +13,12 @@
 #include <thread>
 #include <vector>
 
-#include "console/console_output.h"
+#include "io/result_file.h"
 #include "platform/platform.h"
-#include "run/error_stop.h"
 #include "search/distance_kernel.h"
 #include "search/exact_threshold.h"
 #include "search/kd_tree.h"
 #include "search/neighbour_order.h"
-#include "search/result_file.h"
 
 namespace {
 
@@ -36,12 +34,12 @@ constexpr std::size_t sample_points = 256;
 constexpr std::size_t key_bytes_per_point = 48;
 constexpr std::size_t least_key_bytes = std::size_t{32} << 20;
 
-// Units are computed whole in tree order when they fit; otherwise their
+// Batches are computed whole in tree order when they fit; otherwise their
 // groups stream to the writer in chunks of this size.
 constexpr std::size_t chunk_points = 64;
 constexpr std::size_t chunk_keys = std::size_t{1} << 16;
-constexpr std::size_t most_unit_points = std::size_t{1} << 16;
-constexpr std::size_t brute_unit_points = 64;
+constexpr std::size_t most_batch_points = std::size_t{1} << 16;
+constexpr std::size_t brute_batch_points = 64;
 
 const char* const failure_start = "Memory allocation error for ent";
 const char* const failure_grow = "Memory allocation error for new";
@@ -52,11 +50,11 @@ struct search_context {
   double limit;  // the exact sum limit of the threshold
   bool use_tree;
   kd_tree tree;
-  // Each grid point's place in the tree: a unit's points taken in this
+  // Each grid point's place in the tree: a batch's points taken in this
   // order are near one another, so each query finds the tree in the cache.
   std::vector<std::uint32_t> tree_position;
   std::vector<point_block> blocks;  // brute force: the points in index order
-  std::size_t unit_key_cap;         // the keys one unit, or one waiting queue, may hold
+  std::size_t batch_key_cap;        // the keys one batch, or one waiting queue, may hold
 };
 
 struct worker_space {
@@ -149,13 +147,13 @@ struct pipeline {
   std::condition_variable changed;
   std::vector<slot> slots;
   std::size_t count = 0;
-  std::size_t next_point = 0;  // the first grid point no unit has taken
-  std::size_t next_unit = 0;
-  std::size_t written_units = 0;
-  std::size_t unit_points = 1;  // the size of the units taken from now on
+  std::size_t next_point = 0;  // the first grid point no batch has taken
+  std::size_t next_batch = 0;
+  std::size_t written_batches = 0;
+  std::size_t batch_points = 1;  // the size of the batches taken from now on
   bool stop = false;
   // Chunks the writer is done with, kept with their memory: fresh memory
-  // for every unit would cost the system a page fault per 4 KiB.
+  // for every batch would cost the system a page fault per 4 KiB.
   std::vector<chunk> spare;
   std::size_t most_spare = 0;
 };
@@ -178,13 +176,13 @@ void give_back(pipeline& p, chunk&& c) {
   try {
     p.spare.push_back(std::move(c));
   } catch (const std::bad_alloc&) {
-    // Not kept: the next unit asks for fresh memory instead.
+    // Not kept: the next batch asks for fresh memory instead.
   }
 }
 
 void hand_over(const search_context& c, pipeline& p, slot& s, chunk& ready) {
   std::unique_lock<std::mutex> hold(p.lock);
-  p.changed.wait(hold, [&] { return p.stop || s.queued_keys <= c.unit_key_cap; });
+  p.changed.wait(hold, [&] { return p.stop || s.queued_keys <= c.batch_key_cap; });
   s.chunks.push_back(std::move(ready));
   s.queued_keys += s.chunks.back().size();
   p.changed.notify_all();
@@ -193,8 +191,8 @@ void hand_over(const search_context& c, pipeline& p, slot& s, chunk& ready) {
 }
 
 // Computes grid points first..last-1 in tree order into one chunk. False
-// when their keys would exceed the unit's cap, or memory ran out: the
-// unit is then computed again in index order, streaming.
+// when their keys would exceed the batch's cap, or memory ran out: the
+// batch is then computed again in index order, streaming.
 bool compute_in_tree_order(const search_context& c, std::size_t first, std::size_t last,
                            worker_space& space, chunk& out) {
   try {
@@ -208,7 +206,7 @@ bool compute_in_tree_order(const search_context& c, std::size_t first, std::size
     out.offsets.assign(n, 0);
     for (std::uint32_t i : space.queue) {
       find_neighbours(c, i, space);
-      if (out.size() + space.key_count > c.unit_key_cap) return false;
+      if (out.size() + space.key_count > c.batch_key_cap) return false;
       out.offsets[i - first] = static_cast<std::uint32_t>(out.size());
       out.counts[i - first] = static_cast<std::uint32_t>(space.key_count);
       add_sorted(c, space, out);
@@ -245,8 +243,8 @@ void compute_streaming(const search_context& c, pipeline& p, slot& s, std::size_
   give_back(p, std::move(current));
 }
 
-void compute_unit(const search_context& c, pipeline& p, slot& s, std::size_t first,
-                  std::size_t last, worker_space& space) {
+void compute_batch(const search_context& c, pipeline& p, slot& s, std::size_t first,
+                   std::size_t last, worker_space& space) {
   bool done = false;
   if (c.use_tree && last - first > 1) {
     chunk whole = take_spare(p);
@@ -256,9 +254,9 @@ void compute_unit(const search_context& c, pipeline& p, slot& s, std::size_t fir
       give_back(p, std::move(whole));
     } else {
       whole = chunk{};
-      // The estimate was too low for this part of the grid: smaller units.
+      // The estimate was too low for this part of the grid: smaller batches.
       std::lock_guard<std::mutex> hold(p.lock);
-      p.unit_points = std::max<std::size_t>(1, p.unit_points / 2);
+      p.batch_points = std::max<std::size_t>(1, p.batch_points / 2);
     }
   }
   if (!done) compute_streaming(c, p, s, first, last, space);
@@ -267,22 +265,23 @@ void compute_unit(const search_context& c, pipeline& p, slot& s, std::size_t fir
 void run_worker(const search_context& c, pipeline& p) {
   worker_space space;
   for (;;) {
-    std::size_t unit, first, last;
+    std::size_t batch, first, last;
     {
       std::unique_lock<std::mutex> hold(p.lock);
       p.changed.wait(hold, [&] {
-        return p.stop || p.next_point >= p.count || p.next_unit < p.written_units + p.slots.size();
+        return p.stop || p.next_point >= p.count ||
+               p.next_batch < p.written_batches + p.slots.size();
       });
       if (p.stop || p.next_point >= p.count) return;
-      unit = p.next_unit++;
+      batch = p.next_batch++;
       first = p.next_point;
-      last = std::min(p.count, first + p.unit_points);
+      last = std::min(p.count, first + p.batch_points);
       p.next_point = last;
     }
-    slot& s = p.slots[unit % p.slots.size()];
+    slot& s = p.slots[batch % p.slots.size()];
     const char* failure = nullptr;
     try {
-      compute_unit(c, p, s, first, last, space);
+      compute_batch(c, p, s, first, last, space);
     } catch (const std::bad_alloc&) {
       failure = failure_grow;
     }
@@ -310,9 +309,11 @@ struct worker_pool {
   ~worker_pool() { stop(); }
 };
 
-// Writes one chunk's groups; point is the 1-based index of its first grid point.
-// Returns the chunk's failure: the report comes once the workers stopped.
-const char* write_chunk(const chunk& c, std::int64_t& point, std::int32_t ngp, search_output& out) {
+// Writes one chunk's groups; point is the 1-based index of its first grid
+// point, and afterwards that of the grid point after the last group written.
+// False when an interrupt asks the search to stop after a group; the
+// chunk's failure is then not the next thing to report.
+bool write_chunk(const chunk& c, std::int64_t& point, std::int32_t ngp, search_output& out) {
   std::size_t at = 0;
   for (std::size_t g = 0; g < c.counts.size(); ++g) {
     const std::uint32_t count = c.counts[g];
@@ -324,10 +325,11 @@ const char* write_chunk(const chunk& c, std::int64_t& point, std::int32_t ngp, s
                          c.indices.get() + at, count);
     out.record += count;
     at += count;
-    finish_group(point, ngp);
+    const bool stop = finish_group(point, ngp);
     ++point;
+    if (stop) return false;
   }
-  return c.failure;
+  return true;
 }
 
 // The mean number of neighbours of a sample of grid points.
@@ -351,9 +353,9 @@ namespace {
 bool prepare(search_context& c, pipeline& p, const search_settings& settings, unsigned threads) {
   try {
     const std::size_t slots = threads + 2;
-    // Every slot and every worker may hold one unit's keys.
+    // Every slot and every worker may hold one batch's keys.
     const std::size_t key_bytes = std::max(least_key_bytes, key_bytes_per_point * c.count);
-    c.unit_key_cap = key_bytes / sizeof(std::uint64_t) / (slots + threads);
+    c.batch_key_cap = key_bytes / sizeof(std::uint64_t) / (slots + threads);
 
     c.use_tree = settings.method == search_method::kd_tree ||
                  (settings.method == search_method::automatic && c.count >= tree_from_points);
@@ -389,14 +391,14 @@ bool prepare(search_context& c, pipeline& p, const search_settings& settings, un
     p.most_spare = slots + threads;
     p.spare.reserve(p.most_spare);
     if (!sampled) mean = sampled_neighbours(c);
-    // Units as large as the key memory allows, at the sampled density: the
-    // larger a unit, the closer together its queries lie in the tree. For
-    // brute force a unit's keys must fit its waiting queue, or the worker
+    // Batches as large as the key memory allows, at the sampled density: the
+    // larger a batch, the closer together its queries lie in the tree. For
+    // brute force a batch's keys must fit its waiting queue, or the worker
     // that runs ahead of the writer would wait for it with its queue full.
     const auto fitting =
-        static_cast<std::size_t>(static_cast<double>(c.unit_key_cap) / (2.0 * (mean + 1.0)));
-    p.unit_points =
-        std::clamp<std::size_t>(fitting, 1, c.use_tree ? most_unit_points : brute_unit_points);
+        static_cast<std::size_t>(static_cast<double>(c.batch_key_cap) / (2.0 * (mean + 1.0)));
+    p.batch_points =
+        std::clamp<std::size_t>(fitting, 1, c.use_tree ? most_batch_points : brute_batch_points);
     return true;
   } catch (const std::bad_alloc&) {
     return false;
@@ -405,9 +407,9 @@ bool prepare(search_context& c, pipeline& p, const search_settings& settings, un
 
 }  // namespace
 
-void fast_search(grid_points& points, std::int32_t ngp, float threshold, search_output& output,
-                 const search_settings& settings) {
-  if (ngp <= 0) return;
+search_outcome fast_search(const grid_points& points, std::int32_t ngp, float threshold,
+                           search_output& output, const search_settings& settings) {
+  if (ngp <= 0) return search_outcome{};
   unsigned threads = settings.threads != 0 ? settings.threads : platform::usable_cores();
   threads = std::max(1u, threads);
 
@@ -421,8 +423,7 @@ void fast_search(grid_points& points, std::int32_t ngp, float threshold, search_
     // still gives the same files.
     c = search_context{};
     p.slots.clear();
-    reference_search(points, ngp, threshold, output);
-    return;
+    return reference_search(points, ngp, threshold, output);
   }
 
   worker_pool pool{p, {}};
@@ -433,19 +434,19 @@ void fast_search(grid_points& points, std::int32_t ngp, float threshold, search_
       break;  // fewer threads, or none: the writer then computes too
     }
   }
-  // The report of a failure waits until no worker reads the grid points
-  // any more: the report releases them.
-  auto fail = [&](const char* message) {
+  // Every end of the search waits until no worker reads the grid points any
+  // more: the caller may release them as soon as it has the outcome.
+  auto end = [&](search_end how, std::int64_t last_group, const char* message) {
     pool.stop();
-    error_stop(points, "main", message);
+    return search_outcome{how, last_group, message != nullptr ? "main" : nullptr, message};
   };
 
   std::int64_t point = 1;
   worker_space own;
-  for (std::size_t unit = 0; static_cast<std::size_t>(point) <= c.count; ++unit) {
-    slot& s = p.slots[unit % p.slots.size()];
+  for (std::size_t batch = 0; static_cast<std::size_t>(point) <= c.count; ++batch) {
+    slot& s = p.slots[batch % p.slots.size()];
     if (pool.threads.empty()) {
-      // No worker could be started: compute each unit here, one grid
+      // No worker could be started: compute each batch here, one grid
       // point at a time, so that nothing waits for a writer that is busy.
       const std::size_t first = static_cast<std::size_t>(point - 1);
       try {
@@ -463,10 +464,10 @@ void fast_search(grid_points& points, std::int32_t ngp, float threshold, search_
         if (s.chunks.empty()) {
           if (s.failure != nullptr) {
             hold.unlock();
-            fail(s.failure);
+            return end(search_end::no_memory, point - 1, s.failure);
           }
           s.complete = false;
-          ++p.written_units;
+          ++p.written_batches;
           p.changed.notify_all();
           break;
         }
@@ -475,8 +476,12 @@ void fast_search(grid_points& points, std::int32_t ngp, float threshold, search_
         s.queued_keys -= next.size();
         p.changed.notify_all();
       }
-      if (const char* failure = write_chunk(next, point, ngp, output)) fail(failure);
+      if (!write_chunk(next, point, ngp, output)) {
+        return end(search_end::interrupted, point - 1, nullptr);
+      }
+      if (next.failure != nullptr) return end(search_end::no_memory, point - 1, next.failure);
       give_back(p, std::move(next));
     }
   }
+  return end(search_end::complete, ngp, nullptr);
 }

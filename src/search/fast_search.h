@@ -23,7 +23,9 @@ struct search_settings {
   unsigned threads = 0;  // 0: every core the process may run on
 };
 
-void fast_search(grid_points& points, std::int32_t ngp, float threshold, search_output& output,
-                 const search_settings& settings = {});
+// The same outcome as reference_search would give, reported once every
+// worker has stopped.
+search_outcome fast_search(const grid_points& points, std::int32_t ngp, float threshold,
+                           search_output& output, const search_settings& settings = {});
 
 #endif  // ZEL_SEARCH_FAST_SEARCH_H

@@ -13,13 +13,14 @@
 #include <string>
 #include <vector>
 
-#include "console/console_output.h"
+#include "io/console_output.h"
+#include "io/result_file.h"
 #include "model/stress_geometry.h"
 #include "platform/platform_fake.h"
 #include "search/distance_kernel.h"
 #include "search/exact_threshold.h"
 #include "search/neighbour_search.h"
-#include "search/result_file.h"
+#include "tests/test_state.h"
 
 namespace {
 
@@ -47,8 +48,7 @@ std::string slurp(const std::string& path) {
 class FastSearch : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::reset_fake();
-    reset_console();
+    reset_test_state();
     dir_ = (std::filesystem::temp_directory_path() /
             ("zel_fast_" + std::to_string(::getpid()) + "_" + std::to_string(serial_++)))
                .string();
@@ -84,7 +84,7 @@ class FastSearch : public ::testing::Test {
     close_message_channel();
     std::string console = platform::fake().stdout_bytes;
     platform::fake().stdout_bytes.clear();
-    reset_console();
+    reset_test_state();
     return slurp(stem + ".d") + "|" + slurp(stem + ".i") + "|" + console;
   }
 

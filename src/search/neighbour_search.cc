@@ -7,10 +7,10 @@
 #include <string_view>
 #include <vector>
 
-#include "console/console_output.h"
+#include "io/console_output.h"
+#include "io/result_file.h"
 #include "model/stress_geometry.h"
 #include "platform/platform.h"
-#include "run/error_stop.h"
 
 namespace {
 
@@ -23,44 +23,31 @@ struct neighbour {
 // allocated once when they are started.
 constexpr std::size_t list_start_capacity = 16;
 
-[[noreturn]] void allocation_failed(grid_points& points, std::vector<neighbour>& list,
-                                    std::string_view message) {
-  // The report needs a little memory of its own: the list goes first.
-  std::vector<neighbour>().swap(list);
-  error_stop(points, "main", message);
+search_outcome no_memory(std::int64_t last_group, const char* message) {
+  return search_outcome{search_end::no_memory, last_group, "main", message};
 }
 
 }  // namespace
 
-void finish_group(std::int64_t i, std::int32_t ngp) {
+bool finish_group(std::int64_t i, std::int32_t ngp) {
   if (i % progress_interval == 0) {
     flush_result_files();
     write_formatted_line(output_channel::message,
                          {text_piece("+"), integer_piece(static_cast<std::int32_t>(i), 10),
                           text_piece(" /"), integer_piece(ngp, 10)});
   }
-  // An interrupt waits for a whole group, so that the files end after
-  // one; then the program ends as the signal would have ended it.
-  if (const int signal_number = platform::pending_interrupt(); signal_number != 0) {
-    end_after_interrupt(signal_number);
-  }
+  return platform::interrupt_pending();
 }
 
-void end_after_interrupt(int signal_number) {
-  close_open_result_files();
-  end_open_line();
-  platform::end_by_signal(signal_number);
-}
-
-void reference_search(grid_points& points, std::int32_t ngp, float threshold,
-                      search_output& output) {
+search_outcome reference_search(const grid_points& points, std::int32_t ngp, float threshold,
+                                search_output& output) {
   // 64-bit counters: ngp may be the largest 32-bit value.
   for (std::int64_t i = 1; i <= ngp; ++i) {
     std::vector<neighbour> list;
     try {
       list.reserve(list_start_capacity);
     } catch (const std::bad_alloc&) {
-      allocation_failed(points, list, "Memory allocation error for ent");
+      return no_memory(i - 1, "Memory allocation error for ent");
     }
 
     const float* xi = points.data[static_cast<std::size_t>(i - 1)].x;
@@ -77,7 +64,7 @@ void reference_search(grid_points& points, std::int32_t ngp, float threshold,
       try {
         list.insert(place, neighbour{static_cast<std::int32_t>(j), d});
       } catch (const std::bad_alloc&) {
-        allocation_failed(points, list, "Memory allocation error for new");
+        return no_memory(i - 1, "Memory allocation error for new");
       }
     }
 
@@ -91,6 +78,7 @@ void reference_search(grid_points& points, std::int32_t ngp, float threshold,
       write_record(*output.indices, output.record, n.index);
     }
 
-    finish_group(i, ngp);
+    if (finish_group(i, ngp)) return search_outcome{search_end::interrupted, i};
   }
+  return search_outcome{search_end::complete, ngp};
 }

@@ -18,10 +18,11 @@
 #include <utility>
 #include <vector>
 
-#include "console/console_output.h"
-#include "console/program_end.h"
+#include "io/console_output.h"
+#include "io/program_end.h"
 #include "model/stress_geometry.h"
 #include "platform/platform_fake.h"
+#include "tests/test_state.h"
 
 // ---- A refusable heap -------------------------------------------------------
 //
@@ -122,8 +123,7 @@ int exit_status_of(F action) {
 class NeighbourSearch : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::reset_fake();
-    reset_console();
+    reset_test_state();
     char pattern[] = "/tmp/zel_neighbour_search_XXXXXX";
     ASSERT_NE(nullptr, mkdtemp(pattern));
     dir_ = pattern;
@@ -453,7 +453,9 @@ TEST_F(NeighbourSearch, StopsAtTheRecordLimitWithNothingMoreWritten) {
             last_records(index_name()));
 }
 
-TEST_F(NeighbourSearch, RefusedAllocationEndsWithTheReport) {
+// A refused allocation stops the search with what the report needs, after
+// the groups before it: here none, so the files hold their headers alone.
+TEST_F(NeighbourSearch, RefusedAllocationStopsWithTheReportsMessage) {
   // 40 grid points in one place: grid point 1 has more neighbours than its
   // list has room for when it is started, so the second allocation grows it.
   const std::vector<point5> xs(40, point5{0, 0, 1, 0, 0});
@@ -468,29 +470,30 @@ TEST_F(NeighbourSearch, RefusedAllocationEndsWithTheReport) {
     SCOPED_TRACE(c.message);
     TearDown();
     SetUp();
-    platform::fake().stdin_script = "\n";  // for the pause
     ASSERT_NO_FATAL_FAILURE(start(xs, 40, 0.5f));
     search_output output{&distances_, &indices_};
     allocations_until_refusal = c.refused;
-    EXPECT_EQ(0, exit_status_of([&] { reference_search(points_, 40, 0.5f, output); }));
+    const search_outcome outcome = reference_search(points_, 40, 0.5f, output);
     allocations_until_refusal = 0;
-    const std::string& out = platform::fake().stdout_bytes;
-    EXPECT_NE(std::string::npos, out.find("Error in the subprogram main")) << out;
-    EXPECT_NE(std::string::npos, out.find(c.message)) << out;
+    EXPECT_EQ(search_end::no_memory, outcome.end);
+    EXPECT_EQ(0, outcome.last_group);
+    EXPECT_STREQ("main", outcome.subprogram);
+    EXPECT_STREQ(c.message, outcome.message);
+    EXPECT_EQ("", platform::fake().stdout_bytes);  // the report is the run's
     finish();
     EXPECT_EQ(8u, distance_bytes_.size());
     EXPECT_EQ(8u, index_bytes_.size());
   }
 }
 
-TEST_F(NeighbourSearch, InterruptEndsAfterAWholeGroup) {
+TEST_F(NeighbourSearch, InterruptStopsAfterAWholeGroup) {
   const std::vector<point5> xs(3, point5{0, 0, 1, 0, 0});
   ASSERT_NO_FATAL_FAILURE(start(xs, 3, 0.5f));
-  platform::fake().interrupt = SIGINT;
+  platform::fake().interrupted = true;
   search_output output{&distances_, &indices_};
-  EXPECT_EQ(128 + SIGINT, exit_status_of([&] { reference_search(points_, 3, 0.5f, output); }));
-  EXPECT_FALSE(distances_.open);
-  EXPECT_FALSE(indices_.open);
+  const search_outcome outcome = reference_search(points_, 3, 0.5f, output);
+  EXPECT_EQ(search_end::interrupted, outcome.end);
+  EXPECT_EQ(1, outcome.last_group);
   finish();
   EXPECT_EQ(std::string("\x00\x00\x00\x3f\x03\x00\x00\x00\x02\x00\x00\x00"
                         "\x00\x00\x00\x00\x00\x00\x00\x00",

@@ -1,8 +1,6 @@
-#include "search/result_file.h"
+#include "io/result_file.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -11,17 +9,17 @@
 #include <string>
 #include <vector>
 
-#include "console/console_output.h"
-#include "console/program_end.h"
+#include "io/console_output.h"
+#include "io/program_end.h"
 #include "platform/platform_fake.h"
+#include "tests/test_state.h"
 
 namespace {
 
 class ResultFile : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::reset_fake();
-    reset_console();
+    reset_test_state();
     char pattern[] = "/tmp/zel_result_file_XXXXXX";
     ASSERT_NE(nullptr, mkdtemp(pattern));
     dir_ = pattern;
@@ -206,7 +204,7 @@ TEST_F(ResultFile, RecordNumberOutOfRangeEndsWithError25AndWritesNothing) {
   const std::int64_t numbers[] = {0, -1, max_record_number + 1, INT64_MIN};
   for (std::int64_t r : numbers) {
     SCOPED_TRACE(r);
-    platform::reset_fake();
+    reset_test_state();
     const std::string name = path("d" + std::to_string(r));
     result_file file;
     ASSERT_TRUE(open_result_file(name, index_channel, &file));
@@ -217,35 +215,47 @@ TEST_F(ResultFile, RecordNumberOutOfRangeEndsWithError25AndWritesNothing) {
   }
 }
 
-TEST_F(ResultFile, FailedWriteEndsWithError38AndTheSystemsReason) {
-  result_file file;
-  ASSERT_TRUE(open_result_file(path("d.ngdbin"), distance_channel, &file));
-  // Put a device that is always full behind the file's descriptor.
-  const int full = open("/dev/full", O_WRONLY);
-  if (full < 0) GTEST_SKIP() << "no /dev/full";
-  ASSERT_EQ(file.handle.fd, dup2(full, file.handle.fd));
-  close(full);
+// A write refused in the middle of a record, as a full disk refuses it: the
+// file is cut back to its last whole record, the other file gives up the
+// records the first could not take, and the exit names the system's reason.
+TEST_F(ResultFile, FailedWriteEndsWithError38AndLeavesBothFilesPaired) {
+  result_file distances;
+  result_file indices;
+  ASSERT_TRUE(open_result_file(path("d.ngdbin"), distance_channel, &distances));
+  ASSERT_TRUE(open_result_file(path("i.ngibin"), index_channel, &indices));
+  platform::fake().file_faults[path("d.ngdbin")].refuse_writes_from = 6;
+  for (std::int64_t r = 1; r <= 3; ++r) {
+    write_record(distances, r, 0.5f);
+    write_record(indices, r, static_cast<std::int32_t>(r));
+  }
 
-  // The record waits in the buffer until the files are flushed.
-  EXPECT_EQ(error_write, exit_status_of([&] {
-              write_record(file, 1, 0.5f);
-              flush_result_files();
-            }));
-  EXPECT_PRED2(contains, platform::fake().stderr_bytes, "No space left on device");
-  EXPECT_PRED2(contains, platform::fake().stderr_bytes, path("d.ngdbin"));
-  EXPECT_FALSE(file.open);
+  // The records wait in the buffers until the files are flushed.
+  EXPECT_EQ(error_write, exit_status_of([] { flush_result_files(); }));
+  EXPECT_EQ(
+      "No space left on device\n"
+      "zel_analyzer: severe (38): error during write, unit 2, file " +
+          path("d.ngdbin") + "\n",
+      platform::fake().stderr_bytes);
+  EXPECT_FALSE(distances.open);
+  EXPECT_FALSE(indices.open);
+  EXPECT_EQ(std::string("\x00\x00\x00\x3f", 4), contents(path("d.ngdbin")));
+  EXPECT_EQ(std::string("\x01\x00\x00\x00", 4), contents(path("i.ngibin")));
 }
 
 TEST_F(ResultFile, FailedCloseEndsWithError28AndClosesNothingTwice) {
   result_file file;
   ASSERT_TRUE(open_result_file(path("d.ngdbin"), distance_channel, &file));
-  platform::close_file(file.handle);  // the descriptor is gone: closing it fails
+  platform::fake().file_faults[path("d.ngdbin")].refuse_close = true;
 
   EXPECT_EQ(error_close, exit_status_of([&] { close_result_file(file); }));
   EXPECT_FALSE(file.open);
-  EXPECT_PRED2(contains, platform::fake().stderr_bytes, path("d.ngdbin"));
-  // Nothing is left for the end of the program.
+  EXPECT_EQ("Input/output error\nzel_analyzer: severe (28): failure to close, unit 2, file " +
+                path("d.ngdbin") + "\n",
+            platform::fake().stderr_bytes);
+  // Nothing is left for the end of the program; a second close of the same
+  // handle would have been reported as a bad handle.
   EXPECT_EQ(-1, exit_status_of([] { close_open_result_files(); }));
+  EXPECT_TRUE(platform::fake().open_files.empty());
 }
 
 TEST_F(ResultFile, EndOfProgramClosesEveryFileEvenWhenOneFails) {
@@ -254,13 +264,14 @@ TEST_F(ResultFile, EndOfProgramClosesEveryFileEvenWhenOneFails) {
   ASSERT_TRUE(open_result_file(path("d.ngdbin"), distance_channel, &distances));
   ASSERT_TRUE(open_result_file(path("i.ngibin"), index_channel, &indices));
   write_record(indices, 1, 0.5f);
-  platform::close_file(distances.handle);
+  platform::fake().file_faults[path("d.ngdbin")].refuse_close = true;
 
   EXPECT_EQ(error_close, exit_status_of([] { close_open_result_files(); }));
   EXPECT_FALSE(distances.open);
   EXPECT_FALSE(indices.open);
   EXPECT_PRED2(contains, platform::fake().stderr_bytes, path("d.ngdbin"));
   EXPECT_EQ(std::string("\x00\x00\x00\x3f", 4), contents(path("i.ngibin")));
+  EXPECT_TRUE(platform::fake().open_files.empty());
 
   // With every file closed there is nothing left to fail.
   EXPECT_EQ(-1, exit_status_of([] { close_open_result_files(); }));

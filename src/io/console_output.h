@@ -3,17 +3,18 @@
 // operating system in one write at the moment it is complete; a write that
 // the system refuses ends the program with error number 38.
 //
-// The console keeps one piece of state: line_open, set while an overprinted
-// progress line has ended with a CR alone. The next line end, read, close or
-// pause first writes the single LF that moves below it.
+// The console keeps one piece of state, in the table of open units:
+// line_open, set while an overprinted progress line has ended with a CR
+// alone. The next line end, read, close or pause first writes the single LF
+// that moves below it.
 
-#ifndef ZEL_CONSOLE_CONSOLE_OUTPUT_H
-#define ZEL_CONSOLE_CONSOLE_OUTPUT_H
+#ifndef ZEL_IO_CONSOLE_OUTPUT_H
+#define ZEL_IO_CONSOLE_OUTPUT_H
 
 #include <initializer_list>
 #include <span>
 
-#include "console/console_line.h"
+#include "io/console_line.h"
 
 enum class output_channel { default_output, message };
 
@@ -22,10 +23,6 @@ constexpr int default_output_number = -1;
 constexpr int message_channel_number = 6;
 
 enum class line_end { cr_lf, none };
-
-// Program start and every test fixture: both channels connected in normal
-// mode, line_open clear.
-void reset_console();
 
 // Writes items as one or more free-format lines (more than one only when
 // they do not fit in 80 characters). No items: a line holding one blank.
@@ -45,12 +42,6 @@ void set_overprint();
 // it connects it again in normal mode.
 void close_message_channel();
 
-// The close done by the fatal input/output error exit: like
-// close_message_channel, but it never starts another exit. The LF for an
-// open line is written only while standard output still works, and its
-// failure is ignored.
-void close_console_after_error();
-
 // True while the message channel is connected.
 bool message_channel_connected();
 
@@ -62,4 +53,4 @@ void end_open_line();
 // error number 38 on the given channel when the system refuses them.
 void emit_bytes(int channel_number, std::string_view bytes);
 
-#endif  // ZEL_CONSOLE_CONSOLE_OUTPUT_H
+#endif  // ZEL_IO_CONSOLE_OUTPUT_H

@@ -1,28 +1,34 @@
-// The console input channel: the threshold reply and the file prompts,
-// against scripted standard input.
+// The console input channel: the threshold reply, the prompt lines and the
+// pause, against scripted standard input.
 
-#include "console/console_input.h"
+#include "io/console_input.h"
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <string>
 #include <vector>
 
-#include "console/console_output.h"
+#include "io/console_output.h"
 #include "platform/platform_fake.h"
+#include "tests/test_state.h"
 
 namespace {
 
 using platform::fake;
+using writes = std::vector<std::string>;
+
+const std::string notice =
+    "Program paused. Type a command and press Enter to run it, or press Enter alone to "
+    "continue.\n";
+
+void open_progress_line() {
+  set_overprint();
+  write_formatted_line(output_channel::message, {text_piece("+"), integer_piece(1000, 10)});
+}
 
 class ConsoleInput : public ::testing::Test {
  protected:
-  void SetUp() override {
-    platform::reset_fake();
-    reset_console();
-    reset_console_input();
-  }
+  void SetUp() override { reset_test_state(); }
 };
 
 // The status the program ends with, or -1 when the read returned.
@@ -51,8 +57,7 @@ TEST_F(ConsoleInput, ReadsTheReply) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.script);
-    platform::reset_fake();
-    reset_console_input();
+    reset_test_state();
     fake().stdin_script = c.script;
     float value = c.before;
     EXPECT_EQ(-1, read_status_of(&value));
@@ -96,14 +101,13 @@ TEST_F(ConsoleInput, FailedReplyEndsTheProgram) {
       {"\n\n", 0, 24, "zel_analyzer: severe (24): end of file during read, unit 5, file CONIN$\n"},
       {"\x1a\n0.5\n", 0, 24,
        "zel_analyzer: severe (24): end of file during read, unit 5, file CONIN$\n"},
-      {"\n", EIO, 39,
+      {"\n", platform::fake_io_error, 39,
        "Input/output error\n"
        "zel_analyzer: severe (39): error during read, unit 5, file CONIN$\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.script);
-    platform::reset_fake();
-    reset_console_input();
+    reset_test_state();
     fake().stdin_script = c.script;
     fake().stdin_error = c.stdin_error;
     float value = -1.0f;
@@ -124,6 +128,41 @@ TEST_F(ConsoleInput, ReadsPromptLinesWithoutTheirLineEnd) {
   EXPECT_TRUE(read_console_line(&line));
   EXPECT_EQ("/w/last", line);
   EXPECT_FALSE(read_console_line(&line));
+}
+
+TEST_F(ConsoleInput, PauseEndsAtEnterOrEndOfInput) {
+  static const struct {
+    const char* script;
+    std::vector<std::string> commands;
+    int notices;
+  } cases[] = {
+      {"\n", {}, 1},
+      {"\r\n", {}, 1},
+      {"", {}, 1},  // nobody to answer: as Enter
+      {"dir /w\r\n\n", {"dir /w\r\n"}, 2},
+      {"ls\necho done\n", {"ls\n", "echo done\n"}, 3},  // then the end of input
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    reset_test_state();
+    fake().stdin_script = c.script;
+    pause_program();
+    EXPECT_EQ(c.commands, fake().commands);
+    EXPECT_EQ(writes(static_cast<std::size_t>(c.notices), notice), fake().stdout_writes);
+  }
+}
+
+TEST_F(ConsoleInput, PauseRunsAtMost1024BytesOfALine) {
+  fake().stdin_script = std::string(1500, 'x') + "\n" + "\n";
+  pause_program();
+  EXPECT_EQ(std::vector<std::string>{std::string(1024, 'x')}, fake().commands);
+}
+
+TEST_F(ConsoleInput, PauseStartsBelowAnOpenLine) {
+  open_progress_line();
+  fake().stdin_script = "\n";
+  pause_program();
+  EXPECT_EQ((writes{"      1000\r", "\n", notice}), fake().stdout_writes);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// Files and file system queries on POSIX systems.
+// The host's files, paths and folders on POSIX systems.
 
 #include <fcntl.h>
 #include <sched.h>
@@ -10,14 +10,17 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
-#include "platform/platform.h"
+#include "platform/host.h"
 
-namespace platform {
+namespace platform::host {
 
 namespace {
 
 os_error last_error() { return os_error{errno != 0 ? errno : EIO}; }
+
+int fd_of(file_handle file) { return static_cast<int>(file.id); }
 
 }  // namespace
 
@@ -40,13 +43,13 @@ os_error open_for_reading(const std::string& name, file_handle* file) {
     ::close(fd);
     return os_error{EISDIR};
   }
-  file->fd = fd;
+  file->id = fd;
   return {};
 }
 
 os_error read_file(file_handle file, char* buffer, std::size_t capacity, std::size_t* got) {
   for (;;) {
-    ssize_t n = ::read(file.fd, buffer, capacity);
+    ssize_t n = ::read(fd_of(file), buffer, capacity);
     if (n >= 0) {
       *got = static_cast<std::size_t>(n);
       return {};
@@ -63,7 +66,8 @@ os_error read_at(file_handle file, std::uint64_t offset, char* buffer, std::size
   *got = 0;
   while (*got < capacity) {
     if (offset + *got > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) break;
-    ssize_t n = ::pread(file.fd, buffer + *got, capacity - *got, static_cast<off_t>(offset + *got));
+    ssize_t n =
+        ::pread(fd_of(file), buffer + *got, capacity - *got, static_cast<off_t>(offset + *got));
     if (n < 0) {
       if (errno == EINTR) continue;
       return last_error();
@@ -76,7 +80,7 @@ os_error read_at(file_handle file, std::uint64_t offset, char* buffer, std::size
 
 os_error file_size(file_handle file, std::uint64_t* size) {
   struct stat info;
-  if (::fstat(file.fd, &info) != 0) return last_error();
+  if (::fstat(fd_of(file), &info) != 0) return last_error();
   *size = static_cast<std::uint64_t>(info.st_size);
   return {};
 }
@@ -87,7 +91,7 @@ os_error create_new_file(const std::string& name, file_handle* file) {
     fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return last_error();
-  file->fd = fd;
+  file->id = fd;
   return {};
 }
 
@@ -97,7 +101,7 @@ os_error create_or_replace_file(const std::string& name, file_handle* file) {
     fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return last_error();
-  file->fd = fd;
+  file->id = fd;
   return {};
 }
 
@@ -108,7 +112,7 @@ os_error write_at(file_handle file, std::uint64_t offset, std::string_view bytes
     if (offset + *written > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
       return os_error{EFBIG};
     }
-    ssize_t n = ::pwrite(file.fd, bytes.data() + *written, bytes.size() - *written,
+    ssize_t n = ::pwrite(fd_of(file), bytes.data() + *written, bytes.size() - *written,
                          static_cast<off_t>(offset + *written));
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -138,7 +142,7 @@ os_error write_pair_at(file_handle file, std::uint64_t offset, std::string_view 
       const std::size_t done = *written - first.size();
       parts[count++] = {const_cast<char*>(second.data() + done), second.size() - done};
     }
-    ssize_t n = ::pwritev(file.fd, parts, count, static_cast<off_t>(offset + *written));
+    ssize_t n = ::pwritev(fd_of(file), parts, count, static_cast<off_t>(offset + *written));
     if (n < 0) {
       if (errno == EINTR) continue;
       return last_error();
@@ -150,7 +154,7 @@ os_error write_pair_at(file_handle file, std::uint64_t offset, std::string_view 
 }
 
 os_error truncate_file(file_handle file, std::uint64_t length) {
-  while (::ftruncate(file.fd, static_cast<off_t>(length)) != 0) {
+  while (::ftruncate(fd_of(file), static_cast<off_t>(length)) != 0) {
     if (errno != EINTR) return last_error();
   }
   return {};
@@ -158,7 +162,7 @@ os_error truncate_file(file_handle file, std::uint64_t length) {
 
 os_error close_file(file_handle file) {
   // After close fails with EINTR the descriptor is gone on Linux: no retry.
-  if (::close(file.fd) != 0 && errno != EINTR) return last_error();
+  if (::close(fd_of(file)) != 0 && errno != EINTR) return last_error();
   return {};
 }
 
@@ -186,15 +190,63 @@ bool directory_exists(const std::string& name) {
   return ::stat(name.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-unsigned usable_cores() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) == 0) {
-    int count = CPU_COUNT(&set);
-    if (count > 0) return static_cast<unsigned>(count);
+std::string absolute_path(std::string_view directory, std::string_view name) {
+  std::string joined;
+  if (!name.empty() && name.front() == '/') {
+    joined.assign(name);
+  } else {
+    joined.assign(directory);
+    joined += '/';
+    joined += name;
   }
-  long online = sysconf(_SC_NPROCESSORS_ONLN);
-  return online > 0 ? static_cast<unsigned>(online) : 1u;
+  std::vector<std::string_view> parts;
+  std::string_view rest = joined;
+  while (!rest.empty()) {
+    std::size_t slash = rest.find('/');
+    std::string_view part = rest.substr(0, slash);
+    rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+      continue;
+    }
+    parts.push_back(part);
+  }
+  std::string result;
+  for (std::string_view part : parts) {
+    result += '/';
+    result += part;
+  }
+  if (result.empty()) result.push_back('/');
+  // A trailing slash says the name is a folder; keep it, as the system does.
+  if (!name.empty() && name.back() == '/' && result != "/") result += '/';
+  return result;
 }
 
-}  // namespace platform
+bool full_path_name(std::string_view name, std::string* full) {
+  std::string directory;
+  if (!current_directory(&directory)) return false;
+  *full = absolute_path(directory, name);
+  return true;
+}
+
+name_bounds locate_file_name(std::string_view path) {
+  // A drive letter, as in a name that came from another system.
+  const std::size_t start = path.size() >= 2 && path[1] == ':' ? 2 : 0;
+  // The last separator ends the folder, and the last dot after it starts the
+  // extension. Both separators count: a name may come from either system.
+  const std::size_t separator = path.find_last_of("/\\");
+  name_bounds bounds;
+  bounds.name = separator == std::string_view::npos || separator < start ? start : separator + 1;
+  const std::size_t dot = path.rfind('.');
+  bounds.extension = dot == std::string_view::npos || dot < bounds.name ? path.size() : dot;
+  return bounds;
+}
+
+std::string folder_of(const std::string& path) {
+  std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+}  // namespace platform::host

@@ -1,6 +1,6 @@
 // Console line rendering, byte for byte.
 
-#include "console/console_line.h"
+#include "io/console_line.h"
 
 #include <gtest/gtest.h>
 

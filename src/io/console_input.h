@@ -1,9 +1,9 @@
 // The console input channel: standard input, read through one buffered
-// source that every reader shares (the file prompts, the threshold reply,
-// the pause), so that a line read ahead by one is never lost to the next.
+// source that every reader shares (the threshold reply and the pause), so
+// that a line read ahead by one is never lost to the next.
 
-#ifndef ZEL_CONSOLE_CONSOLE_INPUT_H
-#define ZEL_CONSOLE_CONSOLE_INPUT_H
+#ifndef ZEL_IO_CONSOLE_INPUT_H
+#define ZEL_IO_CONSOLE_INPUT_H
 
 #include <string>
 
@@ -28,4 +28,9 @@ void read_free_real(float* target);
 // the end of input.
 bool read_console_line(std::string* line);
 
-#endif  // ZEL_CONSOLE_CONSOLE_INPUT_H
+// Writes the pause notice and reads one line from standard input (at most
+// 1024 bytes): Enter alone, or the end of input, ends the pause; anything
+// else runs as a command and the pause begins again.
+void pause_program();
+
+#endif  // ZEL_IO_CONSOLE_INPUT_H

@@ -1,36 +1,27 @@
-// The pause, the normal end and the fatal input/output error exit.
+// The normal end and the fatal input/output error exit.
 
-#include "console/program_end.h"
+#include "io/program_end.h"
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "console/console_input.h"
-#include "console/console_output.h"
+#include "io/console_output.h"
+#include "io/result_file.h"
 #include "platform/platform_fake.h"
-#include "search/result_file.h"
+#include "tests/test_state.h"
 
 namespace {
 
 using platform::fake;
 using writes = std::vector<std::string>;
 
-const std::string notice =
-    "Program paused. Type a command and press Enter to run it, or press Enter alone to "
-    "continue.\n";
-
 class ProgramEnd : public ::testing::Test {
  protected:
-  void SetUp() override {
-    platform::reset_fake();
-    reset_console();
-    reset_console_input();
-  }
+  void SetUp() override { reset_test_state(); }
 };
 
 template <typename Action>
@@ -46,42 +37,6 @@ int exit_status_of(Action action) {
 void open_progress_line() {
   set_overprint();
   write_formatted_line(output_channel::message, {text_piece("+"), integer_piece(1000, 10)});
-}
-
-TEST_F(ProgramEnd, PauseEndsAtEnterOrEndOfInput) {
-  static const struct {
-    const char* script;
-    std::vector<std::string> commands;
-    int notices;
-  } cases[] = {
-      {"\n", {}, 1},
-      {"\r\n", {}, 1},
-      {"", {}, 1},  // nobody to answer: as Enter
-      {"dir /w\r\n\n", {"dir /w\r\n"}, 2},
-      {"ls\necho done\n", {"ls\n", "echo done\n"}, 3},  // then the end of input
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.script);
-    platform::reset_fake();
-    reset_console_input();
-    fake().stdin_script = c.script;
-    pause_program();
-    EXPECT_EQ(c.commands, fake().commands);
-    EXPECT_EQ(writes(static_cast<std::size_t>(c.notices), notice), fake().stdout_writes);
-  }
-}
-
-TEST_F(ProgramEnd, PauseRunsAtMost1024BytesOfALine) {
-  fake().stdin_script = std::string(1500, 'x') + "\n" + "\n";
-  pause_program();
-  EXPECT_EQ(std::vector<std::string>{std::string(1024, 'x')}, fake().commands);
-}
-
-TEST_F(ProgramEnd, PauseStartsBelowAnOpenLine) {
-  open_progress_line();
-  fake().stdin_script = "\n";
-  pause_program();
-  EXPECT_EQ((writes{"      1000\r", "\n", notice}), fake().stdout_writes);
 }
 
 TEST_F(ProgramEnd, EndProgramExitsWithZeroAndWritesNothing) {
@@ -108,10 +63,10 @@ TEST_F(ProgramEnd, IoErrorExitReportsOnStandardError) {
       {25, 2, "/w/d.ngdbin", 0,
        "zel_analyzer: severe (25): record number outside the allowed range, unit 2, file "
        "/w/d.ngdbin\n"},
-      {28, 3, "/w/i.ngibin", EIO,
+      {28, 3, "/w/i.ngibin", platform::fake_io_error,
        "Input/output error\n"
        "zel_analyzer: severe (28): failure to close, unit 3, file /w/i.ngibin\n"},
-      {38, 2, "/w/d.ngdbin", ENOSPC,
+      {38, 2, "/w/d.ngdbin", platform::fake_no_space,
        "No space left on device\n"
        "zel_analyzer: severe (38): error during write, unit 2, file /w/d.ngdbin\n"},
       {24, 5, "CONIN$", 0,
@@ -119,8 +74,7 @@ TEST_F(ProgramEnd, IoErrorExitReportsOnStandardError) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.number);
-    platform::reset_fake();
-    reset_console();
+    reset_test_state();
     EXPECT_EQ(c.number, exit_status_of([&] {
                 io_error_exit(c.number, c.channel, c.file, platform::os_error{c.code});
               }));
@@ -134,7 +88,9 @@ TEST_F(ProgramEnd, IoErrorExitReportsOnStandardError) {
 // last progress state on a line of its own.
 TEST_F(ProgramEnd, IoErrorExitEndsTheOpenLine) {
   open_progress_line();
-  EXPECT_EQ(38, exit_status_of([] { io_error_exit(38, 3, "i.ngibin", platform::os_error{EIO}); }));
+  EXPECT_EQ(38, exit_status_of([] {
+              io_error_exit(38, 3, "i.ngibin", platform::os_error{platform::fake_io_error});
+            }));
   EXPECT_EQ((writes{"      1000\r", "\n"}), fake().stdout_writes);
   EXPECT_FALSE(message_channel_connected());
 }
@@ -187,14 +143,15 @@ TEST_F(ProgramEndWithResultFiles, EndProgramClosesThem) {
 // that failure is reported too, the first one's number stays the status,
 // and the exit does not go round again.
 TEST_F(ProgramEndWithResultFiles, FailingCloseInsideTheExitIsReportedOnce) {
-  platform::close_file(distances_.handle);  // the descriptor is gone: closing it fails
+  fake().file_faults[dir_ + "/d.ngdbin"].refuse_close = true;
   EXPECT_EQ(38, exit_status_of([] {
-              io_error_exit(38, index_channel, "i.ngibin", platform::os_error{ENOSPC});
+              io_error_exit(38, index_channel, "i.ngibin",
+                            platform::os_error{platform::fake_no_space});
             }));
   EXPECT_EQ(
       "No space left on device\n"
       "zel_analyzer: severe (38): error during write, unit 3, file i.ngibin\n"
-      "Bad file descriptor\n"
+      "Input/output error\n"
       "zel_analyzer: severe (28): failure to close, unit 2, file " +
           dir_ + "/d.ngdbin\n",
       fake().stderr_bytes);

@@ -1,31 +1,16 @@
 // The console's output channels on standard output.
 
-#include "console/console_output.h"
+#include "io/console_output.h"
 
 #include <string>
 #include <vector>
 
-#include "console/program_end.h"
-#include "platform/platform.h"
+#include "io/open_units.h"
+#include "io/program_end.h"
 
 namespace {
 
-// The name under which standard output is shown in diagnostics.
-constexpr std::string_view console_output_name = "CONOUT$";
-
-// The console's state. Both output channels share one screen, so the line
-// left open by an overprinted line concerns them both.
-struct console_state {
-  bool line_open = false;
-  output_channel line_open_channel = output_channel::message;
-  bool message_connected = true;
-  bool message_overprint = false;
-  // Set once standard output has refused a write: the exit that reports it
-  // must not try the same stream again.
-  bool stdout_failed = false;
-};
-
-console_state state;
+console_unit& state = console();
 
 int channel_number(output_channel channel) {
   return channel == output_channel::message ? message_channel_number : default_output_number;
@@ -50,8 +35,6 @@ void write_complete_line(output_channel channel, std::string_view bytes) {
 }
 
 }  // namespace
-
-void reset_console() { state = console_state{}; }
 
 void write_free_line(output_channel channel, std::initializer_list<free_item> items) {
   write_free_line(channel, std::span<const free_item>(items.begin(), items.size()));
@@ -79,7 +62,7 @@ void write_formatted_line(output_channel channel, std::initializer_list<piece> p
       line += '\r';
       emit_bytes(channel_number(channel), line);
       state.line_open = true;
-      state.line_open_channel = channel;
+      state.line_open_channel = channel_number(channel);
       return;
     }
     // Any other control character asks for an ordinary new line.
@@ -104,32 +87,10 @@ void close_message_channel() {
   state.message_overprint = false;
 }
 
-void close_console_after_error() {
-  if (state.line_open && !state.stdout_failed) {
-    // The exit is already reporting one failure; a second one here would
-    // only hide it, so the outcome of this last LF is not looked at.
-    platform::write_stdout("\n");
-  }
-  state.line_open = false;
-  state.message_connected = false;
-  state.message_overprint = false;
-}
-
 bool message_channel_connected() { return state.message_connected; }
 
-void end_open_line() {
-  if (!state.line_open) return;
-  // Cleared before the write, so that the exit which a failing LF starts
-  // does not try to end the same line again.
-  state.line_open = false;
-  emit_bytes(channel_number(state.line_open_channel), "\n");
-}
+void end_open_line() { end_on_failure(end_console_line()); }
 
 void emit_bytes(int channel, std::string_view bytes) {
-  if (state.stdout_failed || bytes.empty()) return;
-  platform::os_error error = platform::write_stdout(bytes);
-  if (error.failed()) {
-    state.stdout_failed = true;
-    io_error_exit(error_write, channel, console_output_name, error);
-  }
+  end_on_failure(write_console(channel, bytes));
 }

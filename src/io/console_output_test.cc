@@ -1,6 +1,6 @@
 // The output channels: which bytes reach standard output, in which writes.
 
-#include "console/console_output.h"
+#include "io/console_output.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/platform_fake.h"
+#include "tests/test_state.h"
 
 namespace {
 
@@ -16,10 +17,7 @@ using writes = std::vector<std::string>;
 
 class ConsoleOutput : public ::testing::Test {
  protected:
-  void SetUp() override {
-    platform::reset_fake();
-    reset_console();
-  }
+  void SetUp() override { reset_test_state(); }
 };
 
 void write_progress(std::int32_t i, std::int32_t count) {
@@ -101,8 +99,7 @@ TEST_F(ConsoleOutput, OpenLineIsEndedByASingleLfOfItsOwn) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    platform::reset_fake();
-    reset_console();
+    reset_test_state();
     set_overprint();
     write_progress(1000, 1500);
     c.next_line();
@@ -128,8 +125,7 @@ TEST_F(ConsoleOutput, RefusedWriteEndsWith38) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    platform::reset_fake();
-    reset_console();
+    reset_test_state();
     fake().fail_stdout_write = 0;
     EXPECT_EQ(38, exit_status_of(c.action));
     EXPECT_EQ(c.diagnostic, fake().stderr_bytes);
@@ -148,8 +144,7 @@ TEST_F(ConsoleOutput, RefusedWriteIsNotTriedAgain) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    platform::reset_fake();
-    reset_console();
+    reset_test_state();
     set_overprint();
     write_progress(1000, 5000);
     fake().fail_stdout_write = 1;

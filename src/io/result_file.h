@@ -2,46 +2,25 @@
 // record r at byte 4 * (r - 1), so that the distance file and the index file
 // advance record by record together.
 
-#ifndef ZEL_SEARCH_RESULT_FILE_H
-#define ZEL_SEARCH_RESULT_FILE_H
+#ifndef ZEL_IO_RESULT_FILE_H
+#define ZEL_IO_RESULT_FILE_H
 
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <memory>
-#include <string>
 #include <string_view>
 
-#include "platform/platform.h"
+#include "io/open_units.h"
 
 constexpr int distance_channel = 2;
 constexpr int index_channel = 3;
-
-// The largest record number: record numbers are 32-bit signed integers.
-constexpr std::int64_t max_record_number = 2147483647;
 
 // Records are collected in a buffer and handed to the system in large
 // writes: when the buffer fills, at every progress line and at every end of
 // the program. One system call per 4-byte record would make the writing, not
 // the search, the cost of a large run.
 constexpr std::size_t default_result_buffer = std::size_t{4} << 20;
-
-struct result_file {
-  std::string name;  // the name the file was created under
-  int channel = 0;
-  platform::file_handle handle;
-  bool open = false;
-  std::int64_t records_in_file = 0;  // whole records the system has taken
-
-  // Records not yet handed over: buffered bytes, starting at record
-  // buffer_first, so that record next_record extends them.
-  std::unique_ptr<char[]> buffer;
-  std::size_t capacity = 0;  // 0: every record is written at once
-  std::size_t buffered = 0;
-  std::int64_t buffer_first = 0;
-  std::int64_t next_record = 0;  // valid while buffered is not 0
-};
 
 // Creates the file named by the first 256 characters of name, trimmed of
 // blanks, for writing only. An entry of that name that already exists is
@@ -77,8 +56,8 @@ void flush_result_files();
 // every record written; a failed close ends the program with error 28.
 void close_result_file(result_file& file);
 
-// Writes and closes every result file still open: every end of the program
-// calls this.
+// Writes and closes every result file still open; a failure ends the
+// program.
 void close_open_result_files();
 
 // ---- implementation -----------------------------------------------------------
@@ -120,4 +99,4 @@ inline void write_record(result_file& file, std::int64_t r, float value) {
   write_record_bits(file, r, std::bit_cast<std::uint32_t>(value));
 }
 
-#endif  // ZEL_SEARCH_RESULT_FILE_H
+#endif  // ZEL_IO_RESULT_FILE_H

@@ -1,12 +1,23 @@
 // The console input channel.
 
-#include "console/console_input.h"
+#include "io/console_input.h"
 
-#include "console/console_output.h"
-#include "console/program_end.h"
+#include <cstddef>
+
+#include "io/console_output.h"
+#include "io/program_end.h"
 #include "model/free_format.h"
+#include "platform/platform.h"
 
 namespace {
+
+// A console delivers one typed line per read; 1024 bytes is more than any
+// command a user types at the pause.
+constexpr std::size_t pause_read_capacity = 1024;
+
+constexpr std::string_view pause_notice =
+    "Program paused. Type a command and press Enter to run it, or press Enter alone to "
+    "continue.\n";
 
 text_source& shared_source() {
   static text_source source = stdin_source();
@@ -48,4 +59,19 @@ bool read_console_line(std::string* line) {
   // keep more of a runaway line than this.
   constexpr std::size_t kept_reply = 64 * 1024;
   return read_line(console_source(), line, kept_reply);
+}
+
+void pause_program() {
+  end_open_line();
+  for (;;) {
+    emit_bytes(default_output_number, pause_notice);
+    // Zeroed before every read, with one byte more than a read can fill, so
+    // that what was typed is always a terminated command line.
+    char typed[pause_read_capacity + 1] = {};
+    std::size_t got = read_raw_line(console_source(), typed, pause_read_capacity);
+    // At the end of input nobody can answer: go on as if Enter was pressed.
+    if (got == 0) return;
+    if (typed[0] == '\r' || typed[0] == '\n') return;
+    platform::run_command(typed);
+  }
 }

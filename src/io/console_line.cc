@@ -1,6 +1,6 @@
 // Rendering of console lines to bytes.
 
-#include "console/console_line.h"
+#include "io/console_line.h"
 
 #include <algorithm>
 #include <charconv>

@@ -2,8 +2,8 @@
 // integer and real items and its 80-column layout, and the formatted line of
 // literal pieces and fixed-width fields. Pure: nothing here writes.
 
-#ifndef ZEL_CONSOLE_CONSOLE_LINE_H
-#define ZEL_CONSOLE_CONSOLE_LINE_H
+#ifndef ZEL_IO_CONSOLE_LINE_H
+#define ZEL_IO_CONSOLE_LINE_H
 
 #include <cstdint>
 #include <span>
@@ -48,9 +48,9 @@ enum class piece_kind { text, integer, blanks };
 
 struct piece {
   piece_kind kind = piece_kind::text;
-  std::string_view text;    // text: written whole, trailing blanks included
-  std::int32_t value = 0;   // integer: the value
-  int width = 0;            // integer: field width; blanks: their number
+  std::string_view text;   // text: written whole, trailing blanks included
+  std::int32_t value = 0;  // integer: the value
+  int width = 0;           // integer: field width; blanks: their number
 };
 
 piece text_piece(std::string_view text);
@@ -71,4 +71,4 @@ std::string_view trim_trailing_blanks(std::string_view text);
 // text without its leading and trailing blanks.
 std::string_view trim_blanks(std::string_view text);
 
-#endif  // ZEL_CONSOLE_CONSOLE_LINE_H
+#endif  // ZEL_IO_CONSOLE_LINE_H

@@ -1,0 +1,177 @@
+// The table of open units.
+
+#include "io/open_units.h"
+
+#include <array>
+
+namespace {
+
+console_unit console_state;
+
+// The run opens two result files; a few more slots cost nothing.
+constexpr std::size_t max_open_files = 8;
+
+// The files that every end of the program still has to close. The run owns
+// the records; this table only points at them while they are open.
+std::array<result_file*, max_open_files> open_files{};
+
+std::int64_t record_limit = max_record_number;
+
+bool any_open() {
+  for (const result_file* slot : open_files) {
+    if (slot != nullptr) return true;
+  }
+  return false;
+}
+
+unit_failure write_failure(const result_file& file, platform::os_error os) {
+  return unit_failure{error_write, file.channel, file.name, os};
+}
+
+unit_failure flush(result_file& file) {
+  if (file.buffered == 0) return {};
+  // Emptied first: the end that reports a failure flushes every file again.
+  const std::size_t size = file.buffered;
+  file.buffered = 0;
+  std::int64_t through = 0;
+  return put_records(file, file.buffer_first, std::string_view(file.buffer.get(), size), {},
+                     &through);
+}
+
+// After a failed write the other files give up the records the failed one
+// could not take.
+void cut_to_limit(result_file& file) {
+  if (file.records_in_file <= record_limit) return;
+  platform::truncate_file(file.handle, 4 * static_cast<std::uint64_t>(record_limit));
+  file.records_in_file = record_limit;
+}
+
+}  // namespace
+
+console_unit& console() { return console_state; }
+
+unit_failure write_console(int channel_number, std::string_view bytes) {
+  if (console_state.stdout_failed || bytes.empty()) return {};
+  const platform::os_error error = platform::write_stdout(bytes);
+  if (!error.failed()) return {};
+  console_state.stdout_failed = true;
+  return unit_failure{error_write, channel_number, std::string(console_output_name), error};
+}
+
+unit_failure end_console_line() {
+  if (!console_state.line_open) return {};
+  // Cleared before the write, so that the end which a failing LF starts
+  // does not try to end the same line again.
+  console_state.line_open = false;
+  return write_console(console_state.line_open_channel, "\n");
+}
+
+void drop_console_after_failure() {
+  if (console_state.line_open && !console_state.stdout_failed) platform::write_stdout("\n");
+  console_state.line_open = false;
+  console_state.message_connected = false;
+  console_state.message_overprint = false;
+}
+
+bool enter_result_file(result_file* file) {
+  for (result_file*& slot : open_files) {
+    if (slot != nullptr) continue;
+    // A new run of files starts unlimited by an earlier failure.
+    if (!any_open()) record_limit = max_record_number;
+    slot = file;
+    return true;
+  }
+  return false;
+}
+
+bool result_table_has_room() {
+  for (const result_file* slot : open_files) {
+    if (slot == nullptr) return true;
+  }
+  return false;
+}
+
+std::int64_t result_record_limit() { return record_limit; }
+
+void limit_result_records(std::int64_t last_record) { record_limit = last_record; }
+
+unit_failure put_records(result_file& file, std::int64_t first, std::string_view head,
+                         std::string_view run, std::int64_t* through) {
+  *through = first - 1;
+  std::size_t size = head.size() + run.size();
+  const std::int64_t records = static_cast<std::int64_t>(size / 4);
+  if (first + records - 1 > record_limit) {
+    size = first > record_limit ? 0 : static_cast<std::size_t>(record_limit - first + 1) * 4;
+    if (size <= head.size()) {
+      head = head.substr(0, size);
+      run = {};
+    } else {
+      run = run.substr(0, size - head.size());
+    }
+  }
+  if (size == 0) return {};
+  // r - 1 < 2^31, so the offset needs 34 bits: computed in 64.
+  const std::uint64_t offset = 4 * static_cast<std::uint64_t>(first - 1);
+  std::size_t written = 0;
+  const platform::os_error error =
+      run.empty() ? platform::write_at(file.handle, offset, head, &written)
+                  : platform::write_pair_at(file.handle, offset, head, run, &written);
+  const std::int64_t whole = static_cast<std::int64_t>(written / 4);
+  *through = first - 1 + whole;
+  if (*through > file.records_in_file) file.records_in_file = *through;
+  if (!error.failed()) return {};
+  if (written % 4 != 0) {
+    // A reader must be able to trust that the file ends after a whole
+    // record. Records only ever extend the file, so cutting it back removes
+    // exactly the part of a record that got through. Should that fail too,
+    // the write's error is still the one to report.
+    platform::truncate_file(file.handle, offset + 4 * static_cast<std::uint64_t>(whole));
+  }
+  record_limit = *through;
+  return write_failure(file, error);
+}
+
+unit_failure flush_all_result_files() {
+  for (result_file* slot : open_files) {
+    if (slot == nullptr) continue;
+    unit_failure failure = flush(*slot);
+    if (failure.failed()) return failure;
+  }
+  return {};
+}
+
+unit_failure release_result_file(result_file& file) {
+  // Out of the table and marked closed before the system is asked, so that
+  // whatever happens next never closes its handle twice.
+  for (result_file*& slot : open_files) {
+    if (slot == &file) slot = nullptr;
+  }
+  file.open = false;
+  const platform::os_error error = platform::close_file(file.handle);
+  file.handle = platform::file_handle{};
+  if (!error.failed()) return {};
+  return unit_failure{error_close, file.channel, file.name, error};
+}
+
+unit_failure close_all_result_files() {
+  unit_failure written;
+  for (result_file* slot : open_files) {
+    if (slot == nullptr) continue;
+    unit_failure failure = flush(*slot);
+    if (failure.failed() && !written.failed()) written = failure;
+  }
+  unit_failure closed;
+  for (result_file* slot : open_files) {
+    if (slot == nullptr) continue;
+    cut_to_limit(*slot);
+    unit_failure failure = release_result_file(*slot);
+    if (failure.failed() && !closed.failed()) closed = failure;
+  }
+  return written.failed() ? written : closed;
+}
+
+void reset_open_units() {
+  console_state = console_unit{};
+  open_files.fill(nullptr);
+  record_limit = max_record_number;
+}

@@ -1,0 +1,134 @@
+// The table of open units: everything that the ends of the program must
+// still close. A unit is one input/output channel, numbered as the
+// diagnostics name it: the console's output line (standard output) and
+// each result file.
+//
+// Nothing here ends the program. A failure comes back as a unit_failure,
+// and the end of the program decides what it means and how to report it.
+
+#ifndef ZEL_IO_OPEN_UNITS_H
+#define ZEL_IO_OPEN_UNITS_H
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/platform.h"
+
+// Input/output error numbers used by the program.
+constexpr int error_end_of_file = 24;
+constexpr int error_record_number = 25;
+constexpr int error_close = 28;
+constexpr int error_write = 38;
+constexpr int error_read = 39;
+constexpr int error_syntax = 59;
+constexpr int error_conversion = 64;
+
+// A failed operation on a unit, with what its diagnostic names.
+struct unit_failure {
+  int error_number = 0;  // 0: no failure
+  int channel = 0;
+  std::string name;
+  platform::os_error os;
+  bool failed() const { return error_number != 0; }
+};
+
+// ---- The console's output line ------------------------------------------------
+
+// The name under which standard output is shown in diagnostics.
+constexpr std::string_view console_output_name = "CONOUT$";
+
+// The console's state. Both output channels share one screen, so the line
+// left open by an overprinted line concerns them both.
+struct console_unit {
+  bool line_open = false;
+  int line_open_channel = 0;  // the channel number that left it open
+  bool message_connected = true;
+  bool message_overprint = false;
+  // Set once standard output has refused a write: the exit that reports it
+  // must not try the same stream again.
+  bool stdout_failed = false;
+};
+
+// The one console of the process.
+console_unit& console();
+
+// Writes bytes to standard output in one write; nothing once it has failed.
+// A refusal is error 38 on channel_number.
+unit_failure write_console(int channel_number, std::string_view bytes);
+
+// When a line is open: clears line_open and writes the single LF that
+// ends it.
+unit_failure end_console_line();
+
+// The console's close by the fatal exit: the LF for an open line is written
+// only while standard output still works, and its outcome is not looked at,
+// since the exit is already reporting a failure; the message channel is
+// disconnected.
+void drop_console_after_failure();
+
+// ---- Result files -----------------------------------------------------------
+
+// The largest record number: record numbers are 32-bit signed integers.
+constexpr std::int64_t max_record_number = 2147483647;
+
+struct result_file {
+  std::string name;  // the name the file was created under
+  int channel = 0;
+  platform::file_handle handle;
+  bool open = false;
+  std::int64_t records_in_file = 0;  // whole records the system has taken
+
+  // Records not yet handed over: buffered bytes, starting at record
+  // buffer_first, so that record next_record extends them.
+  std::unique_ptr<char[]> buffer;
+  std::size_t capacity = 0;  // 0: every record is written at once
+  std::size_t buffered = 0;
+  std::int64_t buffer_first = 0;
+  std::int64_t next_record = 0;  // valid while buffered is not 0
+};
+
+// Enters an open file in the table; false when the table is full. The
+// first file of a new run of files lifts the record limit of an earlier
+// failure. *file must stay where it is until it leaves the table.
+bool enter_result_file(result_file* file);
+
+// True while the table has room for one more file.
+bool result_table_has_room();
+
+// Once a write has failed, no result file may end after the last whole
+// record of the file that failed, so that the files stay paired record by
+// record whatever the end. max_record_number while no write has failed.
+std::int64_t result_record_limit();
+void limit_result_records(std::int64_t last_record);
+
+// Writes the whole records head and then run, the first of them record
+// first, as far as the record limit allows, and sets *through to the last
+// record the file then holds. On a failure the file is left ending after a
+// whole record, the record limit is set to *through, and the failure
+// (error 38) is returned.
+unit_failure put_records(result_file& file, std::int64_t first, std::string_view head,
+                         std::string_view run, std::int64_t* through);
+
+// Hands every buffered record of every open result file to the system, in
+// the order the files were opened. On the first failure the others are not
+// flushed: the end of the program that reports it flushes them within the
+// record limit.
+unit_failure flush_all_result_files();
+
+// Takes the file out of the table and closes it, its buffer already
+// flushed. A failed close is error 28; the file counts as closed either way,
+// so that its handle is never closed twice.
+unit_failure release_result_file(result_file& file);
+
+// Flushes every open result file, cuts each to the record limit and closes
+// it, all of them even when one fails. Returns the first write failure, or
+// else the first close failure.
+unit_failure close_all_result_files();
+
+// Test fixtures: no file in the table, no record limit, a fresh console.
+void reset_open_units();
+
+#endif  // ZEL_IO_OPEN_UNITS_H
