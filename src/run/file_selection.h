@@ -20,7 +20,9 @@ struct run_files {
 // another file than the one chosen.
 constexpr std::size_t max_path_length = 256;
 
-// Returns only when the system reports a current directory.
+// Checks that the system reports a current directory (the working
+// directory, not the user's home folder, whatever the name says); returns
+// only when it does, and ends the program with its two lines otherwise.
 void check_home_dir();
 
 // The three dialogs in order, each starting from the path chosen in the one
