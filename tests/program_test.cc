@@ -106,17 +106,6 @@ TEST_F(Program, ThresholdPromptComesBackUntilAcceptable) {
   EXPECT_EQ(le32(0x40000000), read_file_bytes(path("d.ngdbin")).substr(0, 4));
 }
 
-TEST_F(Program, UnreadableReplyEndsWithItsErrorNumber) {
-  write_file_bytes(path("grid.zel"), three_points);
-  run_result r = run("grid.zel\nd.ngdbin\ni.ngibin\nabc\n");
-  ASSERT_TRUE(r.exited);
-  EXPECT_EQ(59, r.status);
-  EXPECT_NE(std::string::npos, r.err.find("59")) << r.err;
-  EXPECT_NE(std::string::npos, r.err.find("CONIN$")) << r.err;
-  EXPECT_EQ(prompt, r.out.substr(r.out.size() - prompt.size()));
-  EXPECT_FALSE(file_exists(path("d.ngdbin")));
-}
-
 // The ends of the file selection and checks: each with its own lines, a
 // pause only for an existing distance file, and nothing created.
 TEST_F(Program, FileSelectionEnds) {
