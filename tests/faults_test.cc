@@ -1,8 +1,8 @@
-// The real program when the system fails it: memory refused, result files
-// that can no longer grow, standard output gone, a ZEL file that cannot be
-// read, another program's files, interrupts. Every end must be one of the
-// program's own, and whatever it leaves in the result files must be whole
-// records, the same in both files.
+// The real program when the system fails it: memory refused, standard
+// output gone, a ZEL file that cannot be read, another program's files,
+// interrupts. Every end must be one of the program's own, and whatever it
+// leaves in the result files must be whole records, the same in both files.
+// (Result files that can no longer grow are result_file_process_test's.)
 
 #include <gtest/gtest.h>
 
@@ -234,49 +234,6 @@ TEST_F(Faults, AnyAddressSpaceLimitDuringTheSearchEndsCleanly) {
   }
   EXPECT_GT(search_refused, 0) << "no limit refused the search's memory";
   EXPECT_TRUE(last_complete);
-}
-
-// ---- Result files that can no longer grow -------------------------------------------
-
-// RLIMIT_FSIZE stops the writes at a chosen byte: in a header, at a record's
-// edge, inside one, at the edge of the 4 MiB hand-over and past the flush of
-// the first 1000 groups. Both files must then hold exactly the whole records
-// before that byte, as the complete run wrote them.
-TEST_F(Faults, RefusedWritesLeaveBothFilesAtTheSameLastWholeRecord) {
-  write_file_bytes(path("grid.zel"), random_grid(3000, 5));
-  // Threshold 2: every group lists all 2999 others, 36 MB per file.
-  const run_result full = run_program(options(script("grid.zel", "2", "full.ngdbin", "full.ngibin")));
-  ASSERT_TRUE(full.exited);
-  ASSERT_EQ(0, full.status) << full.err;
-  const std::string all_distances = read_file_bytes(path("full.ngdbin"));
-  const std::string all_indices = read_file_bytes(path("full.ngibin"));
-  ASSERT_EQ(4u * (2 + 3000 * 3000), all_distances.size());
-
-  constexpr std::int64_t mib = 1 << 20;
-  // The first 1000 groups end at byte 4 * (2 + 1000 * 3000) = 12000008.
-  const std::int64_t limits[] = {0, 2, 4, 7, 8, 4 * mib, 4 * mib + 6, 12000008 + 2, 20 * mib + 1};
-  for (const std::int64_t limit : limits) {
-    SCOPED_TRACE("file size limit " + std::to_string(limit));
-    remove(path("d.ngdbin").c_str());
-    remove(path("i.ngibin").c_str());
-    run_options o = options(script("grid.zel", "2"));
-    o.file_size_limit = limit;
-    const run_result r = run_program(o);
-    ASSERT_TRUE(r.exited) << "killed by signal " << r.status;
-    EXPECT_EQ(38, r.status);
-    // The distance file takes every hand-over first, so it is the one refused.
-    EXPECT_EQ("File too large\nzel_analyzer: severe (38): error during write, unit 2, file " +
-                  path("d.ngdbin") + "\n",
-              r.err);
-    EXPECT_FALSE(contains(r.out, "complete")) << r.out;
-    const std::size_t kept = static_cast<std::size_t>(limit / 4 * 4);
-    const std::string distances = read_file_bytes(path("d.ngdbin"));
-    const std::string indices = read_file_bytes(path("i.ngibin"));
-    EXPECT_EQ(kept, distances.size());
-    EXPECT_EQ(kept, indices.size());
-    EXPECT_TRUE(all_distances.compare(0, kept, distances) == 0);
-    EXPECT_TRUE(all_indices.compare(0, kept, indices) == 0);
-  }
 }
 
 // ---- Standard output gone ----------------------------------------------------------
