@@ -1,3 +1,4 @@
+// Linux only: fork and pipes; a Windows build runs only the unit tests.
 // The console of the real program: what a closed standard output and a
 // reply that cannot be read do to a whole run.
 

@@ -1,3 +1,4 @@
+// Linux only: fork, pipes, resource limits, FIFOs, /proc; a Windows build runs only the unit tests.
 // The real program when the system fails it: memory refused, standard
 // output gone, a ZEL file that cannot be read, another program's files,
 // interrupts. Every end must be one of the program's own, and whatever it

@@ -1,3 +1,4 @@
+// Linux only: fork and pipes; a Windows build runs only the unit tests.
 // The whole program, run as a user runs it: scripted standard input answers
 // the three file dialogs, the threshold prompt and the pause.
 

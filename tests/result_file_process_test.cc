@@ -1,3 +1,4 @@
+// Linux only: fork, pipes and resource limits; a Windows build runs only the unit tests.
 // The result files of a real run that the system stops writing: the program
 // must end with error 38, say why and where, and leave both files ending
 // after the same whole records, as the complete run wrote them.

@@ -1,3 +1,4 @@
+// Linux only: fork and pseudo-terminals; a Windows build runs only the unit tests.
 // The file prompts on a real terminal: a pseudo-terminal stands in for the
 // user's console window.
 
