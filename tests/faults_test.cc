@@ -6,7 +6,6 @@
 // (Result files that can no longer grow are result_file_process_test's.)
 
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -247,9 +246,10 @@ TEST_F(Faults, StandardOutputOnAFullDeviceEndsWith38BeforeAnythingElse) {
   ASSERT_TRUE(r.exited) << "killed by signal " << r.status;
   EXPECT_EQ(38, r.status);
   // The first line of the banner is refused; nothing is read or created.
-  EXPECT_EQ("No space left on device\n"
-            "zel_analyzer: severe (38): error during write, unit -1, file CONOUT$\n",
-            r.err);
+  EXPECT_EQ(
+      "No space left on device\n"
+      "zel_analyzer: severe (38): error during write, unit -1, file CONOUT$\n",
+      r.err);
   EXPECT_FALSE(file_exists(path("d.ngdbin")));
   EXPECT_FALSE(file_exists(path("i.ngibin")));
 }
@@ -330,10 +330,10 @@ TEST_F(Faults, SecondInstanceIsStoppedByTheFileChecks) {
     const char* lines;
     bool pause;
   } cases[] = {
-      {"d.ngdbin", "other.ngibin", "   File DIR/d.ngdbin\r\n     already exist.\r\n  Execution aborted.\r\n",
-       true},
-      {"other.ngdbin", "i.ngibin", "   File DIR/i.ngibin\r\n     already exist.\r\n  Execution aborted.\r\n",
-       false},
+      {"d.ngdbin", "other.ngibin",
+       "   File DIR/d.ngdbin\r\n     already exist.\r\n  Execution aborted.\r\n", true},
+      {"other.ngdbin", "i.ngibin",
+       "   File DIR/i.ngibin\r\n     already exist.\r\n  Execution aborted.\r\n", false},
   };
   // The second instances run while the first is held in its search.
   run_options o = held(script("grid.zel", held_grid_threshold), first_progress_line(points));
@@ -385,7 +385,8 @@ TEST_F(Faults, ResultFileCreatedAfterTheChecksIsLeftAlone) {
     const run_result r = run_program(options(script("grid.zel", "0.5")));
     ASSERT_TRUE(r.exited);
     EXPECT_EQ(0, r.status);
-    EXPECT_TRUE(ends_with(r.out, report("main", "cannot open result file") + pause_notice)) << r.out;
+    EXPECT_TRUE(ends_with(r.out, report("main", "cannot open result file") + pause_notice))
+        << r.out;
     EXPECT_EQ("another program's data", read_file_bytes(other));
     if (c.empty_left != nullptr) {
       EXPECT_TRUE(file_exists(path(c.empty_left)));

@@ -119,7 +119,10 @@ run_result run_program(const run_options& options) {
         }
       } else {
         close(fds[k].fd);
-        if (fds[k].fd == out_fd) out_fd = -1; else err_fd = -1;
+        if (fds[k].fd == out_fd)
+          out_fd = -1;
+        else
+          err_fd = -1;
       }
     }
   }

@@ -12,12 +12,12 @@
 
 struct run_options {
   std::string stdin_bytes;
-  std::string directory;          // working directory of the child ("" = inherit)
-  std::int64_t file_size_limit = -1;  // RLIMIT_FSIZE in bytes, SIGXFSZ ignored
+  std::string directory;                  // working directory of the child ("" = inherit)
+  std::int64_t file_size_limit = -1;      // RLIMIT_FSIZE in bytes, SIGXFSZ ignored
   std::int64_t address_space_limit = -1;  // RLIMIT_AS in bytes
-  bool close_stdout_pipe = false;  // the read end of standard output is closed at once
-  std::string stdout_path;         // when set, standard output goes to this file
-  std::string program;             // default: the built zel_analyzer
+  bool close_stdout_pipe = false;         // the read end of standard output is closed at once
+  std::string stdout_path;                // when set, standard output goes to this file
+  std::string program;                    // default: the built zel_analyzer
 
   // The capacity asked for the standard output pipe, when positive (the
   // system gives at least a page; see pipe_capacity). A program that writes
@@ -34,8 +34,8 @@ struct run_options {
 };
 
 struct run_result {
-  bool exited = false;   // ended with exit status (false: by a signal)
-  int status = -1;       // the exit status, or the signal number
+  bool exited = false;  // ended with exit status (false: by a signal)
+  int status = -1;      // the exit status, or the signal number
   std::string out;
   std::string err;
 };
