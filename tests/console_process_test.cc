@@ -1,3 +1,4 @@
+// Linux only: fork and pipes; a Windows build runs only the unit tests.
 // The console of the real program: what a closed standard output and a
 // reply that cannot be read do to a whole run.
 
@@ -39,34 +40,24 @@ TEST_F(ConsoleProcess, ClosedStandardOutputEndsWith38) {
   EXPECT_EQ("", r.out);
 }
 
+// One unreadable reply, end to end: which replies fail and how is the
+// console input's own test; here the real process ends with the error's
+// status and diagnostic, right after the prompt, before any result file.
 TEST_F(ConsoleProcess, UnreadableReplyEndsWithItsDiagnostic) {
-  static const struct {
-    const char* reply;
-    int status;
-    const char* diagnostic;
-  } cases[] = {
-      {"abc\n", 59,
-       "zel_analyzer: severe (59): syntax error in free-format input, unit 5, file CONIN$\n"},
-      {"1E39\n", 64, "zel_analyzer: severe (64): input conversion error, unit 5, file CONIN$\n"},
-      {"\n", 24, "zel_analyzer: severe (24): end of file during read, unit 5, file CONIN$\n"},
-  };
   write_file_bytes(path("grid.zel"), "1\n10 20 30 40 0.5\n");
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.reply);
-    run_options options;
-    options.directory = dir_;
-    options.stdin_bytes =
-        path("grid.zel") + "\n" + path("d.ngdbin") + "\n" + path("i.ngibin") + "\n" + c.reply;
-    run_result r = run_program(options);
-    ASSERT_TRUE(r.exited) << "killed by signal " << r.status;
-    EXPECT_EQ(c.status, r.status);
-    EXPECT_EQ(c.diagnostic, r.err);
-    // Nothing follows the prompt on standard output, and no result file
-    // was begun.
-    ASSERT_GE(r.out.size(), prompt.size());
-    EXPECT_EQ(prompt, r.out.substr(r.out.size() - prompt.size()));
-    EXPECT_FALSE(file_exists(path("d.ngdbin")));
-  }
+  run_options options;
+  options.directory = dir_;
+  options.stdin_bytes =
+      path("grid.zel") + "\n" + path("d.ngdbin") + "\n" + path("i.ngibin") + "\nabc\n";
+  run_result r = run_program(options);
+  ASSERT_TRUE(r.exited) << "killed by signal " << r.status;
+  EXPECT_EQ(59, r.status);
+  EXPECT_EQ("zel_analyzer: severe (59): syntax error in free-format input, unit 5, file CONIN$\n",
+            r.err);
+  ASSERT_GE(r.out.size(), prompt.size());
+  EXPECT_EQ(prompt, r.out.substr(r.out.size() - prompt.size()));
+  EXPECT_FALSE(file_exists(path("d.ngdbin")));
+  EXPECT_FALSE(file_exists(path("i.ngibin")));
 }
 
 }  // namespace

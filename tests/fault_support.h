@@ -1,12 +1,11 @@
 // What the fault and hostile-input tests share: whether the build carries
 // sanitizers, grids of random stress states, a reader of the two result
 // files that checks everything they promise, runs measured for memory and
-// time, FIFOs fed by a thread, and the process id of a running program.
+// time, and FIFOs fed by a thread.
 
 #ifndef ZEL_TESTS_FAULT_SUPPORT_H
 #define ZEL_TESTS_FAULT_SUPPORT_H
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -328,42 +327,5 @@ class fifo_feeder {
   std::atomic<bool> stop_{false};
   std::atomic<std::uint64_t> written_{0};
 };
-
-// ---- Running programs -----------------------------------------------------------
-
-// The ids of this process's children that run the program called name.
-inline std::vector<pid_t> children_running(const std::string& name) {
-  std::vector<pid_t> found;
-  DIR* proc = opendir("/proc");
-  if (proc == nullptr) return found;
-  while (dirent* entry = readdir(proc)) {
-    const pid_t pid = static_cast<pid_t>(std::atol(entry->d_name));
-    if (pid <= 0) continue;
-    const std::string stat = read_file_bytes("/proc/" + std::string(entry->d_name) + "/stat");
-    // "pid (command) state ppid ...": the command may hold blanks and ')'.
-    const std::size_t open = stat.find('('), close = stat.rfind(')');
-    if (open == std::string::npos || close == std::string::npos || close < open) continue;
-    char state = 0;
-    long parent = 0;
-    if (std::sscanf(stat.c_str() + close + 1, " %c %ld", &state, &parent) != 2) continue;
-    if (parent == getpid() && stat.compare(open + 1, close - open - 1, name) == 0) {
-      found.push_back(pid);
-    }
-  }
-  closedir(proc);
-  return found;
-}
-
-// Waits until path exists with at least size bytes, or the timeout passes.
-inline bool wait_for_file(const std::string& path, off_t size,
-                          std::chrono::milliseconds timeout = std::chrono::seconds(60)) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  struct stat info;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (::stat(path.c_str(), &info) == 0 && info.st_size >= size) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return false;
-}
 
 #endif  // ZEL_TESTS_FAULT_SUPPORT_H

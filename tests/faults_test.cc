@@ -1,18 +1,17 @@
-// The real program when the system fails it: memory refused, result files
-// that can no longer grow, standard output gone, a ZEL file that cannot be
-// read, another program's files, interrupts. Every end must be one of the
-// program's own, and whatever it leaves in the result files must be whole
-// records, the same in both files.
+// Linux only: fork, pipes, resource limits, FIFOs, /proc; a Windows build runs only the unit tests.
+// The real program when the system fails it: memory refused, standard
+// output gone, a ZEL file that cannot be read, another program's files,
+// interrupts. Every end must be one of the program's own, and whatever it
+// leaves in the result files must be whole records, the same in both files.
+// (Result files that can no longer grow are result_file_process_test's.)
 
 #include <gtest/gtest.h>
-
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
-#include <future>
+#include <cstdio>
 #include <string>
 
 #include "fault_support.h"
@@ -44,11 +43,27 @@ bool contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
-// A large grid whose search runs long enough (about a second on a current
-// machine, at threshold 0.15) to be met by a signal, a second instance or a
-// closed standard output while it is under way.
-constexpr int long_grid_points = 300000;
-const char* const long_grid_threshold = "0.15";
+// A search that a test holds where it wants it, whatever the speed of the
+// machine: standard output is a pipe of a page or so, and the runner reads
+// nothing more from it once the mark has come until the test has done what
+// it does there. From the read that brought the mark on, the program writes
+// at most two pipes' worth of progress lines before it waits in a full
+// pipe, so a grid with more groups than those lines stand for is still
+// being searched then. The threshold keeps the files small.
+constexpr int held_pipe_bytes = 4096;
+constexpr int progress_line_bytes = 23;  // "      1000 /    359000\r", every 1000 groups
+const char* const held_grid_threshold = "0.15";
+
+int held_grid_points() {
+  return 1000 * (2 * pipe_capacity(held_pipe_bytes) / progress_line_bytes + 3);
+}
+
+// The progress line after the first 1000 groups, which are then in the files.
+std::string first_progress_line(int points) {
+  char line[32];
+  std::snprintf(line, sizeof line, "%10d /%10d\r", 1000, points);
+  return line;
+}
 
 class Faults : public ::testing::Test {
  protected:
@@ -78,6 +93,14 @@ class Faults : public ::testing::Test {
     run_options o;
     o.stdin_bytes = input;
     o.directory = dir_;
+    return o;
+  }
+
+  // A run on a held grid, held once its standard output shows mark.
+  run_options held(const std::string& input, const std::string& mark) const {
+    run_options o = options(input);
+    o.stdout_pipe_bytes = held_pipe_bytes;
+    o.output_mark = mark;
     return o;
   }
 
@@ -213,49 +236,6 @@ TEST_F(Faults, AnyAddressSpaceLimitDuringTheSearchEndsCleanly) {
   EXPECT_TRUE(last_complete);
 }
 
-// ---- Result files that can no longer grow -------------------------------------------
-
-// RLIMIT_FSIZE stops the writes at a chosen byte: in a header, at a record's
-// edge, inside one, at the edge of the 4 MiB hand-over and past the flush of
-// the first 1000 groups. Both files must then hold exactly the whole records
-// before that byte, as the complete run wrote them.
-TEST_F(Faults, RefusedWritesLeaveBothFilesAtTheSameLastWholeRecord) {
-  write_file_bytes(path("grid.zel"), random_grid(3000, 5));
-  // Threshold 2: every group lists all 2999 others, 36 MB per file.
-  const run_result full = run_program(options(script("grid.zel", "2", "full.ngdbin", "full.ngibin")));
-  ASSERT_TRUE(full.exited);
-  ASSERT_EQ(0, full.status) << full.err;
-  const std::string all_distances = read_file_bytes(path("full.ngdbin"));
-  const std::string all_indices = read_file_bytes(path("full.ngibin"));
-  ASSERT_EQ(4u * (2 + 3000 * 3000), all_distances.size());
-
-  constexpr std::int64_t mib = 1 << 20;
-  // The first 1000 groups end at byte 4 * (2 + 1000 * 3000) = 12000008.
-  const std::int64_t limits[] = {0, 2, 4, 7, 8, 4 * mib, 4 * mib + 6, 12000008 + 2, 20 * mib + 1};
-  for (const std::int64_t limit : limits) {
-    SCOPED_TRACE("file size limit " + std::to_string(limit));
-    remove(path("d.ngdbin").c_str());
-    remove(path("i.ngibin").c_str());
-    run_options o = options(script("grid.zel", "2"));
-    o.file_size_limit = limit;
-    const run_result r = run_program(o);
-    ASSERT_TRUE(r.exited) << "killed by signal " << r.status;
-    EXPECT_EQ(38, r.status);
-    // The distance file takes every hand-over first, so it is the one refused.
-    EXPECT_EQ("File too large\nzel_analyzer: severe (38): error during write, unit 2, file " +
-                  path("d.ngdbin") + "\n",
-              r.err);
-    EXPECT_FALSE(contains(r.out, "complete")) << r.out;
-    const std::size_t kept = static_cast<std::size_t>(limit / 4 * 4);
-    const std::string distances = read_file_bytes(path("d.ngdbin"));
-    const std::string indices = read_file_bytes(path("i.ngibin"));
-    EXPECT_EQ(kept, distances.size());
-    EXPECT_EQ(kept, indices.size());
-    EXPECT_TRUE(all_distances.compare(0, kept, distances) == 0);
-    EXPECT_TRUE(all_indices.compare(0, kept, indices) == 0);
-  }
-}
-
 // ---- Standard output gone ----------------------------------------------------------
 
 TEST_F(Faults, StandardOutputOnAFullDeviceEndsWith38BeforeAnythingElse) {
@@ -266,9 +246,10 @@ TEST_F(Faults, StandardOutputOnAFullDeviceEndsWith38BeforeAnythingElse) {
   ASSERT_TRUE(r.exited) << "killed by signal " << r.status;
   EXPECT_EQ(38, r.status);
   // The first line of the banner is refused; nothing is read or created.
-  EXPECT_EQ("No space left on device\n"
-            "zel_analyzer: severe (38): error during write, unit -1, file CONOUT$\n",
-            r.err);
+  EXPECT_EQ(
+      "No space left on device\n"
+      "zel_analyzer: severe (38): error during write, unit -1, file CONOUT$\n",
+      r.err);
   EXPECT_FALSE(file_exists(path("d.ngdbin")));
   EXPECT_FALSE(file_exists(path("i.ngibin")));
 }
@@ -277,25 +258,12 @@ TEST_F(Faults, StandardOutputOnAFullDeviceEndsWith38BeforeAnythingElse) {
 // next progress line is refused. Each progress line follows the hand-over of
 // every record before it, so the files end after a multiple of 1000 groups.
 TEST_F(Faults, StandardOutputClosedDuringTheSearchKeepsWholeGroups) {
-  write_file_bytes(path("grid.zel"), random_grid(long_grid_points, 3));
-  ASSERT_EQ(0, mkfifo(path("console").c_str(), 0600));
-  std::future<std::string> seen = std::async(std::launch::async, [this] {
-    std::string text;
-    const int fd = open(path("console").c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return text;
-    char buffer[4096];
-    while (!contains(text, search_line)) {
-      const ssize_t n = read(fd, buffer, sizeof buffer);
-      if (n <= 0) break;
-      text.append(buffer, static_cast<std::size_t>(n));
-    }
-    close(fd);
-    return text;
-  });
-  run_options o = options(script("grid.zel", long_grid_threshold));
-  o.stdout_path = path("console");
+  const int points = held_grid_points();
+  write_file_bytes(path("grid.zel"), random_grid(points, 3));
+  run_options o = held(script("grid.zel", held_grid_threshold), search_line);
+  o.close_stdout_at_mark = true;
   const run_result r = run_program(o);
-  ASSERT_TRUE(contains(seen.get(), search_line));
+  ASSERT_TRUE(contains(r.out, search_line)) << r.out;
   ASSERT_TRUE(r.exited) << "killed by signal " << r.status;
   EXPECT_EQ(38, r.status);
   EXPECT_EQ("Broken pipe\nzel_analyzer: severe (38): error during write, unit 6, file CONOUT$\n",
@@ -305,7 +273,7 @@ TEST_F(Faults, StandardOutputClosedDuringTheSearchKeepsWholeGroups) {
   EXPECT_TRUE(w.ends_after_group) << w.records << " records";
   EXPECT_EQ(0, w.groups % 1000) << w.groups;
   EXPECT_GE(w.groups, 1000);
-  EXPECT_LT(w.groups, long_grid_points);
+  EXPECT_LT(w.groups, points);
 }
 
 // ---- A ZEL file that cannot be read ------------------------------------------------
@@ -354,44 +322,46 @@ TEST_F(Faults, ZelFileWithoutReadPermission) {
 // file checks stop it before it creates anything, and the running instance
 // completes with its files whole.
 TEST_F(Faults, SecondInstanceIsStoppedByTheFileChecks) {
-  write_file_bytes(path("grid.zel"), random_grid(long_grid_points, 4));
-  std::future<run_result> first = std::async(std::launch::async, [this] {
-    return run_program(options(script("grid.zel", long_grid_threshold)));
-  });
-  // Beyond the headers: the search is under way.
-  ASSERT_TRUE(wait_for_file(path("d.ngdbin"), 12));
-
+  const int points = held_grid_points();
+  write_file_bytes(path("grid.zel"), random_grid(points, 4));
   static const struct {
     const char* distances;
     const char* indices;
     const char* lines;
     bool pause;
   } cases[] = {
-      {"d.ngdbin", "other.ngibin", "   File DIR/d.ngdbin\r\n     already exist.\r\n  Execution aborted.\r\n",
-       true},
-      {"other.ngdbin", "i.ngibin", "   File DIR/i.ngibin\r\n     already exist.\r\n  Execution aborted.\r\n",
-       false},
+      {"d.ngdbin", "other.ngibin",
+       "   File DIR/d.ngdbin\r\n     already exist.\r\n  Execution aborted.\r\n", true},
+      {"other.ngdbin", "i.ngibin",
+       "   File DIR/i.ngibin\r\n     already exist.\r\n  Execution aborted.\r\n", false},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.distances);
-    const run_result second = run_program(options(script("grid.zel", "", c.distances, c.indices)));
-    ASSERT_TRUE(second.exited);
-    EXPECT_EQ(0, second.status);
-    std::string lines = " \r\n" + std::string(c.lines);
-    lines.replace(lines.find("DIR"), 3, dir_);
-    EXPECT_TRUE(ends_with(second.out, c.pause ? lines + pause_notice : lines)) << second.out;
-    EXPECT_FALSE(file_exists(path("other.ngdbin")));
-    EXPECT_FALSE(file_exists(path("other.ngibin")));
-  }
-
-  const run_result r = first.get();
+  // The second instances run while the first is held in its search.
+  run_options o = held(script("grid.zel", held_grid_threshold), first_progress_line(points));
+  int seconds_run = 0;
+  o.at_mark = [&](pid_t) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.distances);
+      const run_result second =
+          run_program(options(script("grid.zel", "", c.distances, c.indices)));
+      ++seconds_run;
+      ASSERT_TRUE(second.exited);
+      EXPECT_EQ(0, second.status);
+      std::string lines = " \r\n" + std::string(c.lines);
+      lines.replace(lines.find("DIR"), 3, dir_);
+      EXPECT_TRUE(ends_with(second.out, c.pause ? lines + pause_notice : lines)) << second.out;
+      EXPECT_FALSE(file_exists(path("other.ngdbin")));
+      EXPECT_FALSE(file_exists(path("other.ngibin")));
+    }
+  };
+  const run_result r = run_program(o);
+  EXPECT_EQ(2, seconds_run);
   ASSERT_TRUE(r.exited);
   EXPECT_EQ(0, r.status) << r.err;
   EXPECT_TRUE(contains(r.out, " ----- complete -----\r\n"));
   const result_walk w = results();
   ASSERT_EQ("", w.fault);
   EXPECT_TRUE(w.ends_after_group);
-  EXPECT_EQ(long_grid_points, w.groups);
+  EXPECT_EQ(points, w.groups);
 }
 
 // A result file that another program creates after the checks passed (here
@@ -415,7 +385,8 @@ TEST_F(Faults, ResultFileCreatedAfterTheChecksIsLeftAlone) {
     const run_result r = run_program(options(script("grid.zel", "0.5")));
     ASSERT_TRUE(r.exited);
     EXPECT_EQ(0, r.status);
-    EXPECT_TRUE(ends_with(r.out, report("main", "cannot open result file") + pause_notice)) << r.out;
+    EXPECT_TRUE(ends_with(r.out, report("main", "cannot open result file") + pause_notice))
+        << r.out;
     EXPECT_EQ("another program's data", read_file_bytes(other));
     if (c.empty_left != nullptr) {
       EXPECT_TRUE(file_exists(path(c.empty_left)));
@@ -428,24 +399,28 @@ TEST_F(Faults, ResultFileCreatedAfterTheChecksIsLeftAlone) {
 
 // ---- Interrupts ------------------------------------------------------------------
 
-// SIGINT or SIGTERM during the search: the program finishes the group at
-// hand, hands over every record, and ends by that signal.
+// SIGINT or SIGTERM during the search, sent once the first 1000 groups are
+// in the files: the program finishes the group at hand, hands over every
+// record, and ends by that signal.
 TEST_F(Faults, InterruptDuringTheSearchEndsAfterAWholeGroup) {
-  write_file_bytes(path("grid.zel"), random_grid(long_grid_points, 6));
+  const int points = held_grid_points();
+  write_file_bytes(path("grid.zel"), random_grid(points, 6));
   for (const int signal_number : {SIGINT, SIGTERM}) {
     SCOPED_TRACE(strsignal(signal_number));
     remove(path("d.ngdbin").c_str());
     remove(path("i.ngibin").c_str());
-    std::future<run_result> run = std::async(std::launch::async, [this] {
-      return run_program(options(script("grid.zel", long_grid_threshold)));
-    });
-    ASSERT_TRUE(wait_for_file(path("d.ngdbin"), 12));
-    struct stat before;
-    ASSERT_EQ(0, stat(path("d.ngdbin").c_str(), &before));
-    const std::vector<pid_t> running = children_running("zel_analyzer");
-    ASSERT_EQ(1u, running.size());
-    ASSERT_EQ(0, kill(running[0], signal_number));
-    const run_result r = run.get();
+    run_options o = held(script("grid.zel", held_grid_threshold), first_progress_line(points));
+    bool marked = false;
+    off_t handed_over = 0;  // the distance file's size when the signal is sent
+    o.at_mark = [&](pid_t program) {
+      marked = true;
+      struct stat before;
+      ASSERT_EQ(0, stat(path("d.ngdbin").c_str(), &before));
+      handed_over = before.st_size;
+      ASSERT_EQ(0, kill(program, signal_number));
+    };
+    const run_result r = run_program(o);
+    ASSERT_TRUE(marked) << "no progress line came\n" << r.out;
 
     EXPECT_FALSE(r.exited) << "exit status " << r.status;
     EXPECT_EQ(signal_number, r.status);
@@ -454,8 +429,9 @@ TEST_F(Faults, InterruptDuringTheSearchEndsAfterAWholeGroup) {
     const result_walk w = results();
     ASSERT_EQ("", w.fault);
     EXPECT_TRUE(w.ends_after_group) << w.records << " records";
-    EXPECT_GE(4 * w.records, static_cast<std::size_t>(before.st_size)) << "records were lost";
-    EXPECT_LT(w.groups, long_grid_points);
+    EXPECT_GE(w.groups, 1000);
+    EXPECT_GE(4 * w.records, static_cast<std::size_t>(handed_over)) << "records were lost";
+    EXPECT_LT(w.groups, points);
   }
 }
 

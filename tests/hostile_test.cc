@@ -1,3 +1,4 @@
+// Linux only: fork, pipes, resource limits, FIFOs; a Windows build runs only the unit tests.
 // The real program on ZEL files made to hurt it: a count that promises
 // four gigabytes of points, lines of a gigabyte without a line end, millions
 // of blank lines, NUL bytes, numbers of thousands of digits, repeat counts

@@ -7,7 +7,6 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,20 +17,17 @@
 #include <sstream>
 #include <stdexcept>
 
-namespace {
-
-std::int64_t now_ms() {
-  timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<std::int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-}
-
-}  // namespace
-
 run_result run_program(const run_options& options) {
+  // Close on exec: a program started from at_mark must not hold the ends
+  // of this run's pipes, or this run would never see them close.
   int in_pipe[2], out_pipe[2], err_pipe[2];
-  if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0 || pipe(err_pipe) != 0) {
+  if (pipe2(in_pipe, O_CLOEXEC) != 0 || pipe2(out_pipe, O_CLOEXEC) != 0 ||
+      pipe2(err_pipe, O_CLOEXEC) != 0) {
     throw std::runtime_error("pipe failed");
+  }
+  if (options.stdout_pipe_bytes > 0 &&
+      fcntl(out_pipe[0], F_SETPIPE_SZ, options.stdout_pipe_bytes) < 0) {
+    throw std::runtime_error("F_SETPIPE_SZ failed");
   }
   std::string program = options.program.empty() ? ZEL_ANALYZER_PATH : options.program;
   pid_t child = fork();
@@ -79,7 +75,7 @@ run_result run_program(const run_options& options) {
     close(in_fd);
     in_fd = -1;
   }
-  std::int64_t signal_at = options.signal_after_ms >= 0 ? now_ms() + options.signal_after_ms : -1;
+  bool mark_pending = !options.output_mark.empty();
   signal(SIGPIPE, SIG_IGN);
   int out_fd = out_pipe[0], err_fd = err_pipe[0];
   while (out_fd >= 0 || err_fd >= 0) {
@@ -88,14 +84,7 @@ run_result run_program(const run_options& options) {
     if (out_fd >= 0) fds[n++] = {out_fd, POLLIN, 0};
     if (err_fd >= 0) fds[n++] = {err_fd, POLLIN, 0};
     if (in_fd >= 0) fds[n++] = {in_fd, POLLOUT, 0};
-    int timeout = -1;
-    if (signal_at >= 0) timeout = static_cast<int>(std::max<std::int64_t>(0, signal_at - now_ms()));
-    int ready = poll(fds, static_cast<nfds_t>(n), timeout);
-    if (ready < 0 && errno == EINTR) continue;
-    if (signal_at >= 0 && now_ms() >= signal_at) {
-      kill(child, options.signal_number);
-      signal_at = -1;
-    }
+    if (poll(fds, static_cast<nfds_t>(n), -1) < 0 && errno == EINTR) continue;
     for (int k = 0; k < n; ++k) {
       if (fds[k].revents == 0) continue;
       if (fds[k].fd == in_fd) {
@@ -112,11 +101,28 @@ run_result run_program(const run_options& options) {
       char buffer[65536];
       ssize_t r = read(fds[k].fd, buffer, sizeof buffer);
       std::string& target = fds[k].fd == out_fd ? result.out : result.err;
+      if (r < 0 && errno == EINTR) continue;
       if (r > 0) {
+        // The mark may begin in what an earlier read brought.
+        const std::size_t from = target.size() < options.output_mark.size()
+                                     ? 0
+                                     : target.size() - options.output_mark.size() + 1;
         target.append(buffer, static_cast<std::size_t>(r));
+        if (mark_pending && fds[k].fd == out_fd &&
+            target.find(options.output_mark, from) != std::string::npos) {
+          mark_pending = false;
+          if (options.at_mark) options.at_mark(child);
+          if (options.close_stdout_at_mark) {
+            close(out_fd);
+            out_fd = -1;
+          }
+        }
       } else {
         close(fds[k].fd);
-        if (fds[k].fd == out_fd) out_fd = -1; else err_fd = -1;
+        if (fds[k].fd == out_fd)
+          out_fd = -1;
+        else
+          err_fd = -1;
       }
     }
   }
@@ -131,6 +137,16 @@ run_result run_program(const run_options& options) {
     result.status = WTERMSIG(status);
   }
   return result;
+}
+
+int pipe_capacity(int bytes) {
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  const int capacity = fcntl(ends[0], F_SETPIPE_SZ, bytes);
+  close(ends[0]);
+  close(ends[1]);
+  if (capacity < 0) throw std::runtime_error("F_SETPIPE_SZ failed");
+  return capacity;
 }
 
 std::string make_temp_dir() {

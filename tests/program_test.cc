@@ -1,3 +1,4 @@
+// Linux only: fork and pipes; a Windows build runs only the unit tests.
 // The whole program, run as a user runs it: scripted standard input answers
 // the three file dialogs, the threshold prompt and the pause.
 
@@ -104,17 +105,6 @@ TEST_F(Program, ThresholdPromptComesBackUntilAcceptable) {
                                prompt + " stress_diff_threshold =    2.000000    \r\n";
   EXPECT_NE(std::string::npos, r.out.find(expected)) << r.out;
   EXPECT_EQ(le32(0x40000000), read_file_bytes(path("d.ngdbin")).substr(0, 4));
-}
-
-TEST_F(Program, UnreadableReplyEndsWithItsErrorNumber) {
-  write_file_bytes(path("grid.zel"), three_points);
-  run_result r = run("grid.zel\nd.ngdbin\ni.ngibin\nabc\n");
-  ASSERT_TRUE(r.exited);
-  EXPECT_EQ(59, r.status);
-  EXPECT_NE(std::string::npos, r.err.find("59")) << r.err;
-  EXPECT_NE(std::string::npos, r.err.find("CONIN$")) << r.err;
-  EXPECT_EQ(prompt, r.out.substr(r.out.size() - prompt.size()));
-  EXPECT_FALSE(file_exists(path("d.ngdbin")));
 }
 
 // The ends of the file selection and checks: each with its own lines, a

@@ -1,12 +1,16 @@
+// Linux only: fork, pipes and resource limits; a Windows build runs only the unit tests.
 // The result files of a real run that the system stops writing: the program
 // must end with error 38, say why and where, and leave both files ending
-// after whole records.
+// after the same whole records, as the complete run wrote them.
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
+#include <cstdint>
+#include <cstdio>
 #include <string>
+#include <vector>
 
+#include "fault_support.h"
 #include "process_runner.h"
 
 namespace {
@@ -21,21 +25,20 @@ const std::string five_points =
     " 205.4200   2.2154  114.3516  25.7341 0.9997\n"
     " 265.1085  59.8803  134.9488  20.5130 0.8765\n";
 
-const std::string script = "grid.zel\nd.ngdbin\ni.ngibin\n2\n\n";
-
 class ResultFileProcess : public ::testing::Test {
  protected:
   void SetUp() override { dir_ = make_temp_dir(); }
   void TearDown() override { remove_tree(dir_); }
 
-  // A run in its own folder under the test's directory.
-  run_result run_in(const std::string& folder, std::int64_t file_size_limit) {
-    const std::string where = dir_ + "/" + folder;
-    std::filesystem::create_directory(where);
-    write_file_bytes(where + "/grid.zel", five_points);
+  std::string path(const std::string& name) const { return dir_ + "/" + name; }
+
+  // A run of grid.zel at threshold 2 into the two files; file_size_limit
+  // bytes are the most a file may hold (-1: no limit).
+  run_result run(const std::string& distances, const std::string& indices,
+                 std::int64_t file_size_limit) const {
     run_options options;
-    options.stdin_bytes = script;
-    options.directory = where;
+    options.stdin_bytes = "grid.zel\n" + distances + "\n" + indices + "\n2\n\n";
+    options.directory = dir_;
     options.file_size_limit = file_size_limit;
     return run_program(options);
   }
@@ -43,39 +46,63 @@ class ResultFileProcess : public ::testing::Test {
   std::string dir_;
 };
 
-TEST_F(ResultFileProcess, FailedWriteEndsWithError38AfterTheLastWholeRecord) {
-  const run_result full = run_in("full", -1);
-  ASSERT_TRUE(full.exited);
-  ASSERT_EQ(0, full.status) << full.err;
-  const std::string all_distances = read_file_bytes(dir_ + "/full/d.ngdbin");
-  const std::string all_indices = read_file_bytes(dir_ + "/full/i.ngibin");
-  ASSERT_EQ(4u * 27, all_distances.size());
-  ASSERT_EQ(4u * 27, all_indices.size());
-
-  // Record 10, in the middle of grid point 2's group, no longer fits: either
-  // not at all, or only its first half.
+// RLIMIT_FSIZE stops the writes at a chosen byte. Both files must then hold
+// exactly the whole records before that byte, as the complete run wrote
+// them. At threshold 2 every group lists all other points.
+TEST_F(ResultFileProcess, RefusedWritesLeaveBothFilesAtTheSameLastWholeRecord) {
+  constexpr std::int64_t mib = 1 << 20;
   const struct {
-    const char* folder;
-    std::int64_t limit;
-  } cases[] = {
-      {"at_record", 4 * 9},
-      {"inside_record", 4 * 9 + 2},
+    const char* name;
+    std::string zel;
+    std::int64_t points;
+    std::vector<std::int64_t> limits;
+  } grids[] = {
+      // Groups of 2499 neighbours: limits in a header, at a record's edge,
+      // inside one, at 4 MiB, past the flush of the first 1000 groups (at
+      // byte 4 * (2 + 1000 * 2500) = 10000008) and in the last record.
+      {"2500 points",
+       random_grid(2500, 5),
+       2500,
+       {0, 2, 4, 7, 8, 4 * mib, 4 * mib + 6, 10000008 + 2, 20 * mib + 1,
+        4 * (2 + 2500 * 2500) - 2}},
+      // Groups of four neighbours, all still buffered when the search ends: the
+      // limit falls in grid point 2's group, at record 10 or inside it.
+      {"five points", five_points, 5, {4 * 9, 4 * 9 + 2}},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.folder);
-    const run_result r = run_in(c.folder, c.limit);
-    ASSERT_TRUE(r.exited);
-    EXPECT_EQ(38, r.status);
-    EXPECT_NE(std::string::npos, r.err.find("38")) << r.err;
-    EXPECT_NE(std::string::npos, r.err.find("d.ngdbin")) << r.err;
-    EXPECT_EQ(std::string::npos, r.out.find("----- complete -----")) << r.out;
+  for (const auto& grid : grids) {
+    SCOPED_TRACE(grid.name);
+    TearDown();
+    SetUp();
+    write_file_bytes(path("grid.zel"), grid.zel);
+    const run_result full = run("full.ngdbin", "full.ngibin", -1);
+    ASSERT_TRUE(full.exited);
+    ASSERT_EQ(0, full.status) << full.err;
+    const std::string all_distances = read_file_bytes(path("full.ngdbin"));
+    const std::string all_indices = read_file_bytes(path("full.ngibin"));
+    const std::size_t size = static_cast<std::size_t>(4 * (2 + grid.points * grid.points));
+    ASSERT_EQ(size, all_distances.size());
+    ASSERT_EQ(size, all_indices.size());
 
-    // The distance file is written first, so it is the one that failed; both
-    // hold records 1 to 9, the same bytes as the complete run.
-    const std::string distances = read_file_bytes(dir_ + "/" + c.folder + "/d.ngdbin");
-    const std::string indices = read_file_bytes(dir_ + "/" + c.folder + "/i.ngibin");
-    EXPECT_EQ(all_distances.substr(0, 4 * 9), distances);
-    EXPECT_EQ(all_indices.substr(0, 4 * 9), indices);
+    for (const std::int64_t limit : grid.limits) {
+      SCOPED_TRACE("file size limit " + std::to_string(limit));
+      std::remove(path("d.ngdbin").c_str());
+      std::remove(path("i.ngibin").c_str());
+      const run_result r = run("d.ngdbin", "i.ngibin", limit);
+      ASSERT_TRUE(r.exited) << "killed by signal " << r.status;
+      EXPECT_EQ(38, r.status);
+      // The distance file takes every hand-over first, so it is the one refused.
+      EXPECT_EQ("File too large\nzel_analyzer: severe (38): error during write, unit 2, file " +
+                    path("d.ngdbin") + "\n",
+                r.err);
+      EXPECT_EQ(std::string::npos, r.out.find("complete")) << r.out;
+      const std::size_t kept = static_cast<std::size_t>(limit / 4 * 4);
+      const std::string distances = read_file_bytes(path("d.ngdbin"));
+      const std::string indices = read_file_bytes(path("i.ngibin"));
+      EXPECT_EQ(kept, distances.size());
+      EXPECT_EQ(kept, indices.size());
+      EXPECT_TRUE(all_distances.compare(0, kept, distances) == 0);
+      EXPECT_TRUE(all_indices.compare(0, kept, indices) == 0);
+    }
   }
 }
 

@@ -1,20 +1,28 @@
+// Linux only: fork and pseudo-terminals; a Windows build runs only the unit tests.
 // The file prompts on a real terminal: a pseudo-terminal stands in for the
 // user's console window.
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
+#include <cerrno>
 #include <chrono>
 #include <string>
+#include <thread>
 
 #include "process_runner.h"
 
 namespace {
+
+// How long the program may take to show what the test waits for. Only a
+// program that never shows it fails: a slow machine or a sanitized build
+// merely waits longer.
+constexpr std::chrono::seconds patience(20);
 
 class Terminal {
  public:
@@ -35,18 +43,20 @@ class Terminal {
     }
   }
 
-  // Reads what the terminal shows until text appears; false on a timeout.
-  bool wait_for(const std::string& text, int timeout_ms = 10000) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  // Reads what the terminal shows until text appears after what was seen
+  // before; false when it has not appeared in time.
+  bool wait_for(const std::string& text) {
+    const auto deadline = std::chrono::steady_clock::now() + patience;
     while (screen_.find(text, seen_) == std::string::npos) {
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                      deadline - std::chrono::steady_clock::now())
-                      .count();
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            deadline - std::chrono::steady_clock::now())
+                            .count();
       if (left <= 0) return false;
       pollfd fd{master_, POLLIN, 0};
       if (poll(&fd, 1, static_cast<int>(left)) <= 0) continue;
       char buffer[4096];
-      ssize_t n = read(master_, buffer, sizeof buffer);
+      const ssize_t n = read(master_, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
       if (n <= 0) return false;
       screen_.append(buffer, static_cast<std::size_t>(n));
     }
@@ -54,12 +64,21 @@ class Terminal {
     return true;
   }
 
-  // Types as a person does, a moment after the prompt appeared: keys sent
-  // before the line editor has put the terminal into its own mode would be
-  // taken by the terminal's line discipline instead.
+  // Types into a file prompt once its line editor reads the keys. libedit
+  // takes the terminal out of canonical mode for each line it edits, after
+  // it has shown the prompt's heading; keys that came before would be taken
+  // by the terminal's line discipline, which handles Tab and Ctrl-U itself.
+  // Without libedit the prompt reads a plain line in canonical mode, where
+  // the line discipline holds keys typed early until they are read.
+  bool type_into_file_prompt(const std::string& keys) {
+    if (ZEL_HAVE_LIBEDIT && !wait_until_not_canonical()) return false;
+    type(keys);
+    return true;
+  }
+
+  // Types a reply to a prompt that reads standard input as plain lines.
   void type(const std::string& keys) {
-    usleep(200 * 1000);
-    ssize_t ignored = write(master_, keys.data(), keys.size());
+    const ssize_t ignored = write(master_, keys.data(), keys.size());
     (void)ignored;
   }
 
@@ -73,6 +92,19 @@ class Terminal {
   const std::string& screen() const { return screen_; }
 
  private:
+  // On Linux the master of a pseudo-terminal reports the modes of its
+  // other end, the program's terminal.
+  bool wait_until_not_canonical() {
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    for (;;) {
+      termios modes{};
+      if (tcgetattr(master_, &modes) != 0) return false;
+      if ((modes.c_lflag & ICANON) == 0) return true;
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+
   int master_ = -1;
   pid_t child_ = -1;
   bool reaped_ = false;
@@ -80,24 +112,42 @@ class Terminal {
   std::size_t seen_ = 0;
 };
 
-TEST(TerminalDialog, PromptsCompleteNamesAndReachTheRun) {
-  if (!ZEL_HAVE_LIBEDIT) GTEST_SKIP() << "built without libedit";
+// What the user types into the three file prompts.
+struct file_keys {
+  const char* zel;
+  const char* distances;
+  const char* indices;
+};
+
+#if ZEL_HAVE_LIBEDIT
+// Tab completes the one matching name; each save prompt starts from the
+// path chosen before, which Ctrl-U clears.
+constexpr file_keys keys{"gridp\t", "\025d.ngdbin", "\025i.ngibin"};
+#else
+// A plain line: the path chosen before is only shown, and a name typed
+// replaces it.
+constexpr file_keys keys{"gridpoints.zel", "d.ngdbin", "i.ngibin"};
+#endif
+
+TEST(TerminalDialog, PromptsTakeNamesAndReachTheRun) {
   std::string dir = make_temp_dir();
   write_file_bytes(dir + "/gridpoints.zel", "1\n0 0 90 0 0.5\n");
   {
     Terminal terminal(dir);
     ASSERT_TRUE(terminal.wait_for("Zelnode (*.zel)")) << terminal.screen();
     ASSERT_TRUE(terminal.wait_for("File name: ")) << terminal.screen();
-    terminal.type("gridp\t");  // Tab completes the one matching name
+    ASSERT_TRUE(terminal.type_into_file_prompt(keys.zel)) << terminal.screen();
     ASSERT_TRUE(terminal.wait_for("gridpoints.zel")) << terminal.screen();
     terminal.type("\r");
     ASSERT_TRUE(terminal.wait_for("Save As")) << terminal.screen();
-    // The save prompt starts from the chosen path; Ctrl-U clears it.
+    // The save prompt starts from the chosen path.
     ASSERT_TRUE(terminal.wait_for(dir + "/gridpoints.zel")) << terminal.screen();
-    terminal.type("\x15" "d.ngdbin\r");
+    ASSERT_TRUE(terminal.type_into_file_prompt(keys.distances + std::string("\r")))
+        << terminal.screen();
     ASSERT_TRUE(terminal.wait_for("Index of Nearest Grid Point (*.ngibin)")) << terminal.screen();
     ASSERT_TRUE(terminal.wait_for(dir + "/d.ngdbin")) << terminal.screen();
-    terminal.type("\x15" "i.ngibin\r");
+    ASSERT_TRUE(terminal.type_into_file_prompt(keys.indices + std::string("\r")))
+        << terminal.screen();
     ASSERT_TRUE(terminal.wait_for("source  :  ZEL file = gridpoints.zel")) << terminal.screen();
     ASSERT_TRUE(terminal.wait_for("= ? ")) << terminal.screen();
     terminal.type("0.5\r");
