@@ -36,14 +36,6 @@ name_bounds locate_file_name(std::string_view path);
 bool entry_exists(const std::string& name);
 bool directory_exists(const std::string& name);
 
-// The absolute form of name against directory, normalised lexically: empty
-// components and "." are dropped, ".." removes the component before it.
-// Links are not resolved, and the name need not exist.
-std::string absolute_path(std::string_view directory, std::string_view name);
-
-// The folder part of a full path, without its last separator.
-std::string folder_of(const std::string& path);
-
 }  // namespace platform::host
 
 #endif  // ZEL_PLATFORM_HOST_H

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/host.h"
+#include "platform/posix_paths.h"
 
 namespace platform::host {
 

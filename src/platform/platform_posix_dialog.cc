@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/host.h"
+#include "platform/posix_paths.h"
 #include "platform/platform.h"
 #include "platform/posix_prompt.h"
 
