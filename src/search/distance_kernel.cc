@@ -125,8 +125,11 @@ inline unsigned plain_boxes(const float* query, const block_boxes& boxes, float 
   return mask;
 }
 
-std::size_t collect_plain(const float* query, const point_block* blocks, const block_choice& choice,
-                          double limit, std::uint32_t* hits, double* sums) {
+// Out of line, as the AVX2 and AVX-512 variants are: inlined into the
+// choice among them, it would make that a larger function for them all.
+[[gnu::noinline]] std::size_t collect_plain(const float* query, const point_block* blocks,
+                                            const block_choice& choice, double limit,
+                                            std::uint32_t* hits, double* sums) {
   const float bound = quick_bound(limit);
   std::size_t found = 0;
   if (choice.boxes == nullptr) {
