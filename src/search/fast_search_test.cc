@@ -131,8 +131,9 @@ class FastSearch : public ::testing::Test {
     return slurp(stem + ".d") + "|" + slurp(stem + ".i") + "|" + console;
   }
 
-  // Every search method, one thread and several, and every vector unit of
-  // this processor: each gives the reference's bytes.
+  // Every search method, one thread and several, and every kernel kind this
+  // processor and build have, the plain one too: each gives the
+  // reference's bytes.
   void expect_same(const std::vector<grid_point>& grid, float t) {
     const std::string expected = run(grid, t, true);
     for (search_method method :
