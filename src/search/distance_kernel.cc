@@ -1,4 +1,5 @@
-// The vectorised squared-distance kernel, with runtime dispatch.
+// The vectorised squared-distance kernel, with runtime dispatch on x86-64,
+// and its plain form, the only one elsewhere.
 //
 // A quick pass in single precision, 4, 8 or 16 points at a time, rules out
 // the points that are clearly too far; each remaining point gets the exact
@@ -15,12 +16,14 @@
 
 #include "search/distance_kernel.h"
 
+#if ZEL_X86_KERNEL
 // GCC 12's AVX-512 intrinsics start from _mm512_undefined_*() values and
 // then warn that these may be used uninitialised: they are not.
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 #include <immintrin.h>
+#endif
 
 #include <bit>
 #include <cmath>
@@ -80,6 +83,72 @@ void fetch_blocks(const point_block* blocks, unsigned chosen) {
     }
   }
 }
+
+// ---- Plain C++: every processor -------------------------------------------------
+
+// Lane for lane the operations of the vector variants, in their order, so
+// that the same points pass the quick test and the same blocks the box
+// test. The lanes of one coordinate lie side by side, and a compiler may
+// compute them in vector registers of its own: without fast-math each lane
+// still rounds as written.
+inline std::size_t plain_block(const float* query, const point_block& block, float bound,
+                               double limit, std::uint32_t* hits, double* sums, std::size_t found) {
+  float sum[block_points] = {};
+  for (int k = 0; k < coordinate_count; ++k) {
+    for (std::size_t lane = 0; lane < block_points; ++lane) {
+      const float d = query[k] - block.x[k][lane];
+      sum[lane] = sum[lane] + d * d;
+    }
+  }
+  unsigned mask = 0;
+  for (std::size_t lane = 0; lane < block_points; ++lane) {
+    mask |= static_cast<unsigned>(sum[lane] <= bound) << lane;
+  }
+  if (mask != 0) found = keep_exact(query, block, mask, limit, hits, sums, found);
+  return found;
+}
+
+inline unsigned plain_boxes(const float* query, const block_boxes& boxes, float prune) {
+  float bound[block_points] = {};
+  for (int k = 0; k < coordinate_count; ++k) {
+    for (std::size_t lane = 0; lane < block_points; ++lane) {
+      const float below = boxes.low[k][lane] - query[k];
+      const float above = query[k] - boxes.high[k][lane];
+      const float gap = vector_max(vector_max(below, above), 0.0f);
+      bound[lane] = bound[lane] + gap * gap;
+    }
+  }
+  unsigned mask = 0;
+  for (std::size_t lane = 0; lane < block_points; ++lane) {
+    mask |= static_cast<unsigned>(bound[lane] <= prune) << lane;
+  }
+  return mask;
+}
+
+// Out of line, as the AVX2 and AVX-512 variants are: inlined into the
+// choice among them, it would make that a larger function for them all.
+[[gnu::noinline]] std::size_t collect_plain(const float* query, const point_block* blocks,
+                                            const block_choice& choice, double limit,
+                                            std::uint32_t* hits, double* sums) {
+  const float bound = quick_bound(limit);
+  std::size_t found = 0;
+  if (choice.boxes == nullptr) {
+    for (std::size_t b = 0; b < choice.count; ++b) {
+      found = plain_block(query, blocks[b], bound, limit, hits, sums, found);
+    }
+    return found;
+  }
+  unsigned chosen = plain_boxes(query, *choice.boxes, choice.prune) & first_blocks(choice.count);
+  fetch_blocks(blocks, chosen);
+  while (chosen != 0) {
+    const auto b = static_cast<std::size_t>(__builtin_ctz(chosen));
+    chosen &= chosen - 1;
+    found = plain_block(query, blocks[b], bound, limit, hits, sums, found);
+  }
+  return found;
+}
+
+#if ZEL_X86_KERNEL
 
 // ---- SSE2: every x86-64 processor --------------------------------------------
 
@@ -308,6 +377,8 @@ __attribute__((target("avx512f"))) std::size_t collect_avx512(const float* query
   return found;
 }
 
+#endif  // ZEL_X86_KERNEL
+
 // The keys of n points found: the distance bits above, the 1-based index
 // below, as neighbour keys pack them, leaving out the point self. The
 // distance is the square root of the sum rounded to float; both are
@@ -324,6 +395,8 @@ std::size_t keys_scalar(const std::uint32_t* hits, const double* sums, std::size
   }
   return made;
 }
+
+#if ZEL_X86_KERNEL
 
 std::size_t keys_sse2(const std::uint32_t* hits, const double* sums, std::size_t n,
                       std::uint32_t self, std::uint64_t* keys) {
@@ -375,26 +448,30 @@ __attribute__((target("avx512f"))) std::size_t keys_avx512(const std::uint32_t* 
   return made + keys_scalar(hits + m, sums + m, n - m, self, keys + made);
 }
 
-using unit = vector_unit_kind;
+#endif  // ZEL_X86_KERNEL
 
-unit widest_unit() {
-  return __builtin_cpu_supports("avx512f") ? unit::avx512
-         : __builtin_cpu_supports("avx2")  ? unit::avx2
-                                           : unit::sse2;
+vector_unit_kind widest_kind() {
+#if ZEL_X86_KERNEL
+  return __builtin_cpu_supports("avx512f") ? vector_unit_kind::avx512
+         : __builtin_cpu_supports("avx2")  ? vector_unit_kind::avx2
+                                           : vector_unit_kind::sse2;
+#else
+  return vector_unit_kind::plain;
+#endif
 }
 
-unit& chosen_unit() {
-  static unit chosen = widest_unit();
+// Chosen at the first call, from any thread: the initialisation of a
+// static is done once.
+vector_unit_kind& chosen_kind() {
+  static vector_unit_kind chosen = widest_kind();
   return chosen;
 }
-
-unit vector_unit() { return chosen_unit(); }
 
 }  // namespace
 
 bool use_vector_unit(vector_unit_kind kind) {
-  if (static_cast<int>(kind) > static_cast<int>(widest_unit())) return false;
-  chosen_unit() = kind;
+  if (static_cast<int>(kind) > static_cast<int>(widest_kind())) return false;
+  chosen_kind() = kind;
   return true;
 }
 
@@ -402,15 +479,23 @@ namespace {
 
 std::size_t collect(const float* query, const point_block* blocks, const block_choice& choice,
                     double limit, std::uint32_t* hits, double* sums) {
-  switch (vector_unit()) {
-    case unit::avx512:
+  switch (chosen_kind()) {
+#if ZEL_X86_KERNEL
+    case vector_unit_kind::avx512:
       return collect_avx512(query, blocks, choice, limit, hits, sums);
-    case unit::avx2:
+    case vector_unit_kind::avx2:
       return collect_avx2(query, blocks, choice, limit, hits, sums);
-    case unit::sse2:
+    case vector_unit_kind::sse2:
+      return collect_sse2(query, blocks, choice, limit, hits, sums);
+#else
+    case vector_unit_kind::avx512:  // not built: use_vector_unit refuses them
+    case vector_unit_kind::avx2:
+    case vector_unit_kind::sse2:
+#endif
+    case vector_unit_kind::plain:
       break;
   }
-  return collect_sse2(query, blocks, choice, limit, hits, sums);
+  return collect_plain(query, blocks, choice, limit, hits, sums);
 }
 
 }  // namespace
@@ -428,13 +513,21 @@ std::size_t collect_below_boxed(const float* query, const block_boxes& boxes,
 
 std::size_t make_keys(const std::uint32_t* hits, const double* sums, std::size_t n,
                       std::uint32_t self, std::uint64_t* keys) {
-  switch (vector_unit()) {
-    case unit::avx512:
+  switch (chosen_kind()) {
+#if ZEL_X86_KERNEL
+    case vector_unit_kind::avx512:
       return keys_avx512(hits, sums, n, self, keys);
-    case unit::avx2:
+    case vector_unit_kind::avx2:
       return keys_avx2(hits, sums, n, self, keys);
-    case unit::sse2:
+    case vector_unit_kind::sse2:
+      return keys_sse2(hits, sums, n, self, keys);
+#else
+    case vector_unit_kind::avx512:  // not built: use_vector_unit refuses them
+    case vector_unit_kind::avx2:
+    case vector_unit_kind::sse2:
+#endif
+    case vector_unit_kind::plain:
       break;
   }
-  return keys_sse2(hits, sums, n, self, keys);
+  return keys_scalar(hits, sums, n, self, keys);
 }

@@ -1,8 +1,10 @@
 // Squared distances from one query point to runs of points, computed
 // exactly as the stress distance computes them (differences, squares and
 // the running sum in double, in coordinate order, no fused multiply-add),
-// several points at a time in vector registers. The widest vector unit of
-// the processor is chosen when the program starts.
+// several points at a time in vector registers. On x86-64 the widest vector
+// unit the processor has is chosen the first time the kernel is used;
+// elsewhere plain C++ does the same operations lane by lane, with the same
+// bits as a result.
 //
 // Points are held in blocks of 16: the 16 first coordinates, then the 16
 // second ones, and so on, and last the 16 points' grid point indices, so
@@ -15,6 +17,21 @@
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+
+// Whether the x86-64 vector variants are built, for this header, the k-d
+// tree's and the kernel's code alike. Defining ZEL_FORCE_PLAIN_KERNEL
+// leaves them out on x86-64 too, so that the build of every other processor
+// can be compiled and tested there.
+#if (defined(__x86_64__) || defined(_M_X64)) && !defined(ZEL_FORCE_PLAIN_KERNEL)
+#define ZEL_X86_KERNEL 1
+#else
+#define ZEL_X86_KERNEL 0
+#endif
+
+// The larger of a and b as the x86 vector max gives it: b unless a is
+// larger, so b when either is not a number. The plain path takes its
+// maxima this way, so that its bounds have the bits of the vector ones.
+inline float vector_max(float a, float b) { return a > b ? a : b; }
 
 constexpr int coordinate_count = 5;
 constexpr std::size_t block_points = 16;
@@ -74,11 +91,13 @@ std::size_t collect_below_boxed(const float* query, const block_boxes& boxes,
                                 const point_block* blocks, std::size_t block_count, double limit,
                                 float prune, std::uint32_t* hits, double* sums);
 
-// The vector units the kernel can use, narrowest first. The widest the
-// processor has is chosen when the program starts; use_vector_unit chooses
-// a narrower one, so that tests cover every variant on one machine, and
-// returns false, changing nothing, for one the processor lacks.
-enum class vector_unit_kind { sse2, avx2, avx512 };
+// The vector units the kernel can use, narrowest first; plain is none, the
+// portable path, and the only one built for processors other than x86-64.
+// The widest the processor has is chosen the first time the kernel is used;
+// use_vector_unit chooses a narrower one, so that tests cover every variant
+// on one machine, and returns false, changing nothing, for one the
+// processor lacks or the build leaves out.
+enum class vector_unit_kind { plain, sse2, avx2, avx512 };
 bool use_vector_unit(vector_unit_kind kind);
 
 // Writes into keys the neighbour keys of the n points found, hits[m] with

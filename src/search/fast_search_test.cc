@@ -3,14 +3,18 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "io/console_output.h"
@@ -19,6 +23,7 @@
 #include "platform/platform_fake.h"
 #include "search/distance_kernel.h"
 #include "search/exact_threshold.h"
+#include "search/kd_tree.h"
 #include "search/neighbour_search.h"
 #include "tests/test_state.h"
 
@@ -35,6 +40,44 @@ TEST(ExactThreshold, SumLimitSplitsTheRoundedRoots) {
     double below = std::nextafter(limit, 0.0);
     EXPECT_GE(static_cast<float>(std::sqrt(limit)), t);
     EXPECT_LT(static_cast<float>(std::sqrt(below)), t);
+  }
+}
+
+// The plain bound of a node's box is the vector one bit for bit: a tree
+// then skips the same boxes whatever the processor. Queries inside, beyond
+// either corner and on a face, in random boxes, and then queries that are
+// not numbers or infinite, and a box too far for its bound to be finite.
+TEST(KdTree, PlainBoxBoundIsTheVectorOneBitForBit) {
+  std::mt19937 random(3);
+  std::uniform_real_distribution<float> any(-1.5f, 1.5f);
+  std::vector<std::pair<kd_node, std::array<float, coordinate_count>>> cases;
+  for (int trial = 0; trial < 3000; ++trial) {
+    kd_node node{};
+    std::array<float, coordinate_count> query;
+    for (int k = 0; k < coordinate_count; ++k) {
+      const float a = any(random), b = any(random);
+      node.low[k] = std::min(a, b);
+      node.high[k] = std::max(a, b);
+      query[k] = trial % 7 == k ? node.high[k] : any(random);
+    }
+    cases.emplace_back(node, query);
+  }
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  for (float odd : {nan, inf, -inf}) {
+    for (int k = 0; k < coordinate_count; ++k) {
+      cases.push_back(cases[static_cast<std::size_t>(k)]);
+      cases.back().second[static_cast<std::size_t>(k)] = odd;
+    }
+  }
+  kd_node far{};
+  for (int k = 0; k < coordinate_count; ++k) far.low[k] = far.high[k] = padding_coordinate;
+  cases.emplace_back(far, cases[0].second);
+  for (const auto& [node, query] : cases) {
+    SCOPED_TRACE(testing::Message() << "query " << query[0] << " " << query[1] << " " << query[2]
+                                    << " " << query[3] << " " << query[4]);
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(kd_box_bound(node, query.data())),
+              std::bit_cast<std::uint32_t>(kd_box_bound_plain(node, query.data())));
   }
 }
 
@@ -88,8 +131,9 @@ class FastSearch : public ::testing::Test {
     return slurp(stem + ".d") + "|" + slurp(stem + ".i") + "|" + console;
   }
 
-  // Every search method, one thread and several, and every vector unit of
-  // this processor: each gives the reference's bytes.
+  // Every search method, one thread and several, and every kernel kind this
+  // processor and build have, the plain one too: each gives the
+  // reference's bytes.
   void expect_same(const std::vector<grid_point>& grid, float t) {
     const std::string expected = run(grid, t, true);
     for (search_method method :
@@ -100,14 +144,18 @@ class FastSearch : public ::testing::Test {
         EXPECT_TRUE(expected == run(grid, t, false, {method, threads}));
       }
     }
-    for (vector_unit_kind unit : {vector_unit_kind::sse2, vector_unit_kind::avx2}) {
-      if (!use_vector_unit(unit)) continue;
-      SCOPED_TRACE(testing::Message() << "t=" << t << " vector unit " << static_cast<int>(unit));
+    for (vector_unit_kind kind :
+         {vector_unit_kind::plain, vector_unit_kind::sse2, vector_unit_kind::avx2}) {
+      if (!use_vector_unit(kind)) continue;
+      SCOPED_TRACE(testing::Message() << "t=" << t << " vector kind " << static_cast<int>(kind));
       EXPECT_TRUE(expected == run(grid, t, false, {search_method::brute_force, 1}));
       EXPECT_TRUE(expected == run(grid, t, false, {search_method::kd_tree, 1}));
     }
-    // Back to the widest unit there is.
-    if (!use_vector_unit(vector_unit_kind::avx512)) use_vector_unit(vector_unit_kind::avx2);
+    // Back to the widest kind there is.
+    for (vector_unit_kind kind :
+         {vector_unit_kind::avx512, vector_unit_kind::avx2, vector_unit_kind::sse2}) {
+      if (use_vector_unit(kind)) break;
+    }
   }
 
   std::string dir_;

@@ -9,8 +9,6 @@
 #ifndef ZEL_SEARCH_KD_TREE_H
 #define ZEL_SEARCH_KD_TREE_H
 
-#include <xmmintrin.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -19,6 +17,10 @@
 
 #include "model/grid_point.h"
 #include "search/distance_kernel.h"
+
+#if ZEL_X86_KERNEL
+#include <xmmintrin.h>
+#endif
 
 struct kd_node {
   float low[coordinate_count];
@@ -68,7 +70,22 @@ std::size_t kd_within(const kd_tree& tree, const float* query, double limit, kd_
 // that holds a point within the limit.
 constexpr double kd_prune_margin = 1.0 + 1e-5;
 
+// The bound below in plain arithmetic, lane by lane the same operations in
+// the same order, so that a tree skips the same boxes on every processor.
+inline float kd_box_bound_plain(const kd_node& node, const float* query) {
+  float squares[4];
+  for (int k = 0; k < 4; ++k) {
+    const float below = node.low[k] - query[k];
+    const float above = query[k] - node.high[k];
+    const float gap = vector_max(vector_max(below, above), 0.0f);
+    squares[k] = gap * gap;
+  }
+  const float last = std::max(std::max(node.low[4] - query[4], query[4] - node.high[4]), 0.0f);
+  return ((squares[0] + squares[2]) + (squares[1] + squares[3])) + last * last;
+}
+
 inline float kd_box_bound(const kd_node& node, const float* query) {
+#if ZEL_X86_KERNEL
   // Four coordinates side by side in one register, the fifth on its own;
   // without branches, as which side of the box a query lies on is a coin
   // toss for the processor's prediction. The order of the additions is
@@ -82,6 +99,9 @@ inline float kd_box_bound(const kd_node& node, const float* query) {
   squares = _mm_add_ss(squares, _mm_shuffle_ps(squares, squares, 1));
   const float last = std::max(std::max(node.low[4] - query[4], query[4] - node.high[4]), 0.0f);
   return _mm_cvtss_f32(squares) + last * last;
+#else
+  return kd_box_bound_plain(node, query);
+#endif
 }
 
 inline std::size_t kd_within(const kd_tree& tree, const float* query, double limit,

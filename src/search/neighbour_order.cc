@@ -1,10 +1,15 @@
 // Sorting neighbour keys.
 //
 // Lists run from a few keys to every other grid point, so a comparison
-// sort would be the cost of the search. A bucket sort takes linear time:
-// the bucket is a monotone function of the distance, so the buckets come in
-// distance order, and only keys within one bucket need comparing (by the
-// whole key, which puts equal distances in index order).
+// sort would be the cost of the search. A short list gets an insertion
+// sort. A longer one a bucket sort, in linear time: the bucket is a
+// monotone function of the distance, so the buckets come in distance order,
+// and only keys within one bucket need comparing (by the whole key, which
+// puts equal distances in index order). A long list whose keys already come
+// in index order, as brute force finds them, gets a radix sort by the
+// distance bits alone instead, least significant digit first: every pass is
+// stable, so equal distances keep their index order, and nothing is
+// compared.
 
 #include "search/neighbour_order.h"
 
