@@ -8,4 +8,8 @@
 // Every fixture calls this first: each test starts as the program does.
 void reset_test_state();
 
+// The search's kernel back on the widest vector unit the processor has, as
+// the program starts with it.
+void use_widest_vector_unit();
+
 #endif  // ZEL_TESTS_TEST_STATE_H

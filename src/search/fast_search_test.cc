@@ -151,11 +151,7 @@ class FastSearch : public ::testing::Test {
       EXPECT_TRUE(expected == run(grid, t, false, {search_method::brute_force, 1}));
       EXPECT_TRUE(expected == run(grid, t, false, {search_method::kd_tree, 1}));
     }
-    // Back to the widest kind there is.
-    for (vector_unit_kind kind :
-         {vector_unit_kind::avx512, vector_unit_kind::avx2, vector_unit_kind::sse2}) {
-      if (use_vector_unit(kind)) break;
-    }
+    use_widest_vector_unit();
   }
 
   std::string dir_;
