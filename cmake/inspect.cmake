@@ -18,11 +18,10 @@ set_source_files_properties(src/inspect/command_line.cc PROPERTIES
   COMPILE_DEFINITIONS "ZEL_VERSION=\"${PROJECT_VERSION}\"")
 
 add_executable(zel_inspect src/inspect/main.cc)
-target_link_libraries(zel_inspect PRIVATE zel_inspect_core zel_platform_posix)
+target_link_libraries(zel_inspect PRIVATE zel_inspect_core ${ZEL_PLATFORM})
 
 if(BUILD_TESTING)
   add_executable(zel_inspect_tests
-    tests/process_runner.cc
     tests/test_state.cc
     src/inspect/pair_check_test.cc
     src/inspect/inspect_commands_test.cc
@@ -30,10 +29,14 @@ if(BUILD_TESTING)
   )
   target_include_directories(zel_inspect_tests PRIVATE src tests ${CMAKE_SOURCE_DIR})
   target_link_libraries(zel_inspect_tests PRIVATE zel_inspect_core zel_search zel_platform_fake GTest::gtest_main)
+  if(ZEL_PROCESS_TESTS)
+    target_sources(zel_inspect_tests PRIVATE tests/process_runner.cc)
+  endif()
   target_compile_definitions(zel_inspect_tests PRIVATE
+    ZEL_PROCESS_TESTS=${ZEL_PROCESS_TESTS}
     ZEL_ANALYZER_PATH="$<TARGET_FILE:zel_analyzer>"
     ZEL_INSPECT_PATH="$<TARGET_FILE:zel_inspect>"
     ZEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   add_dependencies(zel_inspect_tests zel_analyzer zel_inspect)
-  gtest_discover_tests(zel_inspect_tests DISCOVERY_MODE PRE_TEST)
+  gtest_discover_tests(zel_inspect_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
 endif()

@@ -6,7 +6,9 @@ include(GNUInstallDirs)
 
 # The inspector never prompts: without --as-needed it would record a need for
 # libedit that it does not have.
-target_link_options(zel_inspect PRIVATE LINKER:--as-needed)
+if(NOT WIN32)
+  target_link_options(zel_inspect PRIVATE LINKER:--as-needed)
+endif()
 
 install(TARGETS zel_analyzer zel_inspect RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 

@@ -8,7 +8,6 @@
 // threshold as it was, ends with one of the reader's error numbers and one
 // diagnostic line of its own, and writes nothing on standard output.
 
-#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -17,6 +16,7 @@
 
 #include "io/console_input.h"
 #include "io/console_output.h"
+#include "io/open_units.h"
 #include "platform/platform_fake.h"
 
 namespace {
@@ -60,8 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const unsigned control = data[0];
   platform::reset_fake();
   platform::fake().stdin_script.assign(reinterpret_cast<const char*>(data + 1), size - 1);
-  if ((control & 0x80) != 0) platform::fake().stdin_error = EIO;
-  reset_console();
+  if ((control & 0x80) != 0) platform::fake().stdin_error = platform::fake_io_error;
+  reset_open_units();
   reset_console_input();
   console_source() = stdin_source(1 + (control & 0x7f));
 

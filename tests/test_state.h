@@ -5,11 +5,18 @@
 #ifndef ZEL_TESTS_TEST_STATE_H
 #define ZEL_TESTS_TEST_STATE_H
 
+#include <string>
+#include <string_view>
+
 // Every fixture calls this first: each test starts as the program does.
 void reset_test_state();
 
 // The search's kernel back on the widest vector unit the processor has, as
 // the program starts with it.
 void use_widest_vector_unit();
+
+// A new, empty folder of the test's own under the system's folder for
+// temporary files, named after stem; empty when none could be made.
+std::string make_temp_folder(std::string_view stem);
 
 #endif  // ZEL_TESTS_TEST_STATE_H

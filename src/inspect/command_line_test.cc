@@ -1,9 +1,11 @@
 #include "inspect/command_line.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#if ZEL_PROCESS_TESTS
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#endif
 
 #include <string>
 #include <vector>
@@ -22,6 +24,7 @@ class CommandLine : public InspectFiles {
   const std::string& out() const { return platform::fake().stdout_bytes; }
   const std::string& err() const { return platform::fake().stderr_bytes; }
 
+#if ZEL_PROCESS_TESTS
   // The installed program itself, with standard output and error in files.
   int run_program(const std::vector<std::string>& args, std::string* out_text,
                   std::string* err_text) {
@@ -47,6 +50,7 @@ class CommandLine : public InspectFiles {
     *err_text = contents(path("err"));
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
+#endif
 };
 
 TEST_F(CommandLine, HelpAndVersion) {
@@ -136,6 +140,8 @@ TEST_F(CommandLine, GridPointsAreOneOrARange) {
   }
 }
 
+// Starting the program itself needs the POSIX process tools.
+#if ZEL_PROCESS_TESTS
 TEST_F(CommandLine, TheProgramReportsThroughItsExitStatus) {
   write_pair(four_points());
   std::string out_text;
@@ -157,5 +163,6 @@ TEST_F(CommandLine, TheProgramReportsThroughItsExitStatus) {
   EXPECT_EQ("zel_inspect: cannot open " + path("none.ngdbin") + ": No such file or directory\n",
             err_text);
 }
+#endif
 
 }  // namespace

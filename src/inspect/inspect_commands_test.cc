@@ -12,7 +12,9 @@
 #include "inspect/test_pairs.h"
 #include "io/result_file.h"
 #include "model/zel_reader.h"
+#if ZEL_PROCESS_TESTS
 #include "process_runner.h"
+#endif
 #include "search/neighbour_search.h"
 #include "tests/test_state.h"
 
@@ -134,6 +136,8 @@ TEST_F(InspectCommands, ExportStopsAtTheFirstBrokenGroup) {
       err());
 }
 
+// Starting the program itself needs the POSIX process tools.
+#if ZEL_PROCESS_TESTS
 TEST_F(InspectCommands, ExportOfARunReadsBackAsTheReferenceSearch) {
   // The program's search on 400 grid points of the example; the plain
   // exhaustive search on the same points, independently read back.
@@ -191,6 +195,7 @@ TEST_F(InspectCommands, ExportOfARunReadsBackAsTheReferenceSearch) {
   }
   EXPECT_EQ(expected, exported);
 }
+#endif
 
 TEST_F(InspectCommands, SeekFindsEveryGroupAcrossBlocks) {
   // Blocks of 16 bytes: almost every count falls outside the block held.

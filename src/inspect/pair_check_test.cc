@@ -12,7 +12,9 @@
 #include "inspect/symmetry.h"
 #include "inspect/test_pairs.h"
 #include "io/result_file.h"
+#if ZEL_PROCESS_TESTS
 #include "process_runner.h"
+#endif
 #include "search/neighbour_search.h"
 
 namespace {
@@ -98,6 +100,8 @@ TEST_F(PairCheck, PairsOfTheReferenceSearchAreSound) {
   EXPECT_EQ(60 * 59, entries_);
 }
 
+// Starting the program itself needs the POSIX process tools.
+#if ZEL_PROCESS_TESTS
 TEST_F(PairCheck, PairsOfTheProgramAreSound) {
   // The program's own search, on the shipped example: what a user checks
   // after a run.
@@ -112,6 +116,7 @@ TEST_F(PairCheck, PairsOfTheProgramAreSound) {
   EXPECT_EQ("sound", check());
   EXPECT_GT(entries_, 1000);
 }
+#endif
 
 TEST_F(PairCheck, HandMadePairsAreSound) {
   write_pair(four_points());
@@ -324,7 +329,12 @@ TEST_F(PairCheck, AnEarlyEndIsStillCheckedAsFarAsItGoes) {
 
 TEST_F(PairCheck, AMissingFileIsNamed) {
   write(distance_name(), four_points().distances);
-  EXPECT_EQ("cannot open " + index_name() + ": No such file or directory", check());
+  // Then the system's own words for a missing file, which differ between
+  // systems.
+  const std::string finding = check();
+  const std::string named = "cannot open " + index_name() + ": ";
+  EXPECT_EQ(named, finding.substr(0, named.size()));
+  EXPECT_GT(finding.size(), named.size());
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #define ZEL_INSPECT_TEST_PAIRS_H
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <bit>
 #include <cstdint>
@@ -93,9 +92,8 @@ class InspectFiles : public ::testing::Test {
  protected:
   void SetUp() override {
     reset_test_state();
-    char pattern[] = "/tmp/zel_inspect_test_XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern));
-    dir_ = pattern;
+    dir_ = make_temp_folder("zel_inspect_test");
+    ASSERT_FALSE(dir_.empty());
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
 

@@ -112,9 +112,8 @@ class ProgramEndWithResultFiles : public ProgramEnd {
  protected:
   void SetUp() override {
     ProgramEnd::SetUp();
-    char pattern[] = "/tmp/zel_program_end_XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern));
-    dir_ = pattern;
+    dir_ = make_temp_folder("zel_program_end");
+    ASSERT_FALSE(dir_.empty());
     ASSERT_TRUE(open_result_file(dir_ + "/d.ngdbin", distance_channel, &distances_));
     ASSERT_TRUE(open_result_file(dir_ + "/i.ngibin", index_channel, &indices_));
     write_record(indices_, 1, 0.5f);

@@ -20,9 +20,8 @@ class ResultFile : public ::testing::Test {
  protected:
   void SetUp() override {
     reset_test_state();
-    char pattern[] = "/tmp/zel_result_file_XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern));
-    dir_ = pattern;
+    dir_ = make_temp_folder("zel_result_file");
+    ASSERT_FALSE(dir_.empty());
   }
 
   void TearDown() override {

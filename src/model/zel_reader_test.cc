@@ -1,7 +1,6 @@
 #include "model/zel_reader.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <bit>
 #include <cstdint>
@@ -21,9 +20,8 @@ class ZelReader : public testing::Test {
  protected:
   void SetUp() override {
     reset_test_state();
-    std::string pattern = (std::filesystem::temp_directory_path() / "zel_reader_XXXXXX").string();
-    ASSERT_NE(nullptr, mkdtemp(pattern.data()));
-    directory_ = pattern;
+    directory_ = make_temp_folder("zel_reader");
+    ASSERT_FALSE(directory_.empty());
   }
   void TearDown() override {
     if (!directory_.empty()) std::filesystem::remove_all(directory_);

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "platform/host.h"
-#include "platform/posix_paths.h"
 #include "platform/platform.h"
+#include "platform/posix_paths.h"
 #include "platform/posix_prompt.h"
 
 namespace platform {

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/platform.h"
+
 namespace {
 
 TEST(FilePaths, SplitGivesNameAndExtension) {
@@ -30,17 +32,26 @@ TEST(FilePaths, SplitGivesNameAndExtension) {
   }
 }
 
+// The root folder in the platform's own form ("/", or a drive's "Z:\\"), so
+// that a path's full form has the length the test gives it.
+std::string root_folder() {
+  std::string root;
+  EXPECT_TRUE(platform::full_path_name("/", &root));
+  return root;
+}
+
 TEST(FilePaths, SplitOfAnOverlongPathShowsNothing) {
-  std::string fits = "/" + std::string(254, 'a') + ".zel";  // 259 characters
-  EXPECT_EQ(std::string(254, 'a') + ".zel", display_name(split_file_name(fits)));
-  std::string too_long = "/" + std::string(255, 'a') + ".zel";  // 260 characters
-  EXPECT_EQ("", display_name(split_file_name(too_long)));
+  const std::string root = root_folder();
+  const std::string fitting_name(259 - root.size() - 4, 'a');
+  EXPECT_EQ(fitting_name + ".zel", display_name(split_file_name(root + fitting_name + ".zel")));
+  const std::string long_name(260 - root.size() - 4, 'a');
+  EXPECT_EQ("", display_name(split_file_name(root + long_name + ".zel")));
 }
 
 TEST(FilePaths, LongPartsAreCutTo255) {
-  std::string path = "/w/" + std::string(300, 'n');
   // Only the first 260 characters of a path are looked at at all.
-  name_parts parts = split_file_name(path.substr(0, 259));
+  const std::string root = root_folder();
+  name_parts parts = split_file_name(root + std::string(259 - root.size(), 'n'));
   EXPECT_EQ(255u, parts.name.size());
 }
 

@@ -124,9 +124,8 @@ class NeighbourSearch : public ::testing::Test {
  protected:
   void SetUp() override {
     reset_test_state();
-    char pattern[] = "/tmp/zel_neighbour_search_XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern));
-    dir_ = pattern;
+    dir_ = make_temp_folder("zel_neighbour_search");
+    ASSERT_FALSE(dir_.empty());
   }
 
   void TearDown() override {
