@@ -2,7 +2,7 @@
 """Two builds of zel_analyzer side by side: the same bytes, and their times.
 
 Runs the program of each build on the same seeded grids and thresholds,
-interleaved (A, B, A, B, ...) so that the machine's load falls on both
+interleaved (A B, B A, A B, ...) so that the machine's load falls on both
 alike, checks that both builds write identical result files, and reports
 the median wall time and peak memory of each. Use it to show that a change
 of the code keeps every output byte and costs no speed.
@@ -23,12 +23,19 @@ CASES = [("random", 1000000, "0.1"), ("random", 1000000, "0.2"), ("random", 1000
          ("random", 20000, "2")]
 
 
+def remove_outputs(work, tag):
+    for ext in (".ngdbin", ".ngibin"):
+        path = os.path.join(work, tag + ext)
+        if os.path.exists(path):
+            os.remove(path)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("build_a")
     parser.add_argument("build_b")
     parser.add_argument("--work", default="/dev/shm/zel_compare")
-    parser.add_argument("--runs", type=int, default=3, help="runs of each build per case")
+    parser.add_argument("--runs", type=int, default=4, help="runs of each build per case")
     args = parser.parse_args()
     programs = [os.path.join(os.path.abspath(b), "zel_analyzer") for b in
                 (args.build_a, args.build_b)]
@@ -39,18 +46,27 @@ def main():
         zel = generate(args.work, kind, points, points)
         times = [[], []]
         peaks = [[], []]
-        for _ in range(args.runs):
-            for k, program in enumerate(programs):
-                seconds, peak, _, _ = run(program, args.work, zel, t, "run%d" % k)
+        records = 0
+        for round_number in range(args.runs):
+            # A then B, then B then A: neither build always runs second, on
+            # a machine that the other's files and their release have
+            # just warmed or loaded.
+            order = (0, 1) if round_number % 2 == 0 else (1, 0)
+            for k in order:
+                seconds, peak, _, _ = run(programs[k], args.work, zel, t, "run%d" % k)
                 times[k].append(seconds)
                 peaks[k].append(peak)
-        d0, i0 = (os.path.join(args.work, "run0" + e) for e in (".ngdbin", ".ngibin"))
-        d1, i1 = (os.path.join(args.work, "run1" + e) for e in (".ngdbin", ".ngibin"))
-        if not (same_bytes(d0, d1) and same_bytes(i0, i1)):
-            raise SystemExit("the builds wrote DIFFERENT files: %d points t=%s" % (points, t))
-        records = os.path.getsize(d0) // 4
-        for f in (d0, i0, d1, i1):
-            os.remove(f)
+                if round_number > 0:
+                    remove_outputs(args.work, "run%d" % k)
+            if round_number == 0:
+                d0, i0, d1, i1 = (os.path.join(args.work, "run%d%s" % (k, e))
+                                  for k in (0, 1) for e in (".ngdbin", ".ngibin"))
+                if not (same_bytes(d0, d1) and same_bytes(i0, i1)):
+                    raise SystemExit("the builds wrote DIFFERENT files: %d points t=%s" %
+                                     (points, t))
+                records = os.path.getsize(d0) // 4
+                for tag in ("run0", "run1"):
+                    remove_outputs(args.work, tag)
         a, b = statistics.median(times[0]), statistics.median(times[1])
         print("| %d | %s | %d | %.2f s | %.2f s | %.2f | %.0f MiB | %.0f MiB | identical |" % (
             points, t, records, a, b, b / a, max(peaks[0]) / 1024, max(peaks[1]) / 1024),
