@@ -1,4 +1,10 @@
-# Installation of both programs and their manual pages; the Debian package.
+# Installation of both programs; on Linux with their manual pages and as a
+# Debian package, on Windows as a ZIP and an installer.
+
+if(WIN32)
+  include(cmake/packaging-windows.cmake)
+  return()
+endif()
 
 # ---- Installation ------------------------------------------------------------
 
@@ -6,9 +12,7 @@ include(GNUInstallDirs)
 
 # The inspector never prompts: without --as-needed it would record a need for
 # libedit that it does not have.
-if(NOT WIN32)
-  target_link_options(zel_inspect PRIVATE LINKER:--as-needed)
-endif()
+target_link_options(zel_inspect PRIVATE LINKER:--as-needed)
 
 install(TARGETS zel_analyzer zel_inspect RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
