@@ -432,6 +432,13 @@ TEST_F(Faults, InterruptDuringTheSearchEndsAfterAWholeGroup) {
     EXPECT_GE(w.groups, 1000);
     EXPECT_GE(4 * w.records, static_cast<std::size_t>(handed_over)) << "records were lost";
     EXPECT_LT(w.groups, points);
+    // One line says where the run stopped and what the files hold.
+    const std::string last = std::to_string(w.groups);
+    EXPECT_EQ("zel_analyzer: interrupted after grid point " + last + " of " +
+                  std::to_string(points) +
+                  "; both result files hold the complete groups of grid points 1 to " + last +
+                  "\n",
+              r.err);
   }
 }
 

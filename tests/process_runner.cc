@@ -56,7 +56,12 @@ run_result run_program(const run_options& options) {
                    static_cast<rlim_t>(options.address_space_limit)};
       setrlimit(RLIMIT_AS, &limit);
     }
-    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    if (options.argument.empty()) {
+      execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    } else {
+      execl(program.c_str(), program.c_str(), options.argument.c_str(),
+            static_cast<char*>(nullptr));
+    }
     _exit(127);
   }
   close(in_pipe[0]);

@@ -18,6 +18,7 @@ struct run_options {
   bool close_stdout_pipe = false;         // the read end of standard output is closed at once
   std::string stdout_path;                // when set, standard output goes to this file
   std::string program;                    // default: the built zel_analyzer
+  std::string argument;                   // one command-line argument, when set
 
   // The capacity asked for the standard output pipe, when positive (the
   // system gives at least a page; see pipe_capacity). A program that writes

@@ -34,9 +34,15 @@ const std::string three_points =
 std::string file_report(const std::string& zel, const std::string& ngd, const std::string& ndi) {
   return " \r\n"  // the blank line that opens the file checks
          " \r\n"
-         " source  :  ZEL file = " + zel + "\r\n"
-         " result 1:  NGD file = " + ngd + "\r\n"
-         " result 2:  NDI file = " + ndi + "\r\n"
+         " source  :  ZEL file = " +
+         zel +
+         "\r\n"
+         " result 1:  NGD file = " +
+         ngd +
+         "\r\n"
+         " result 2:  NDI file = " +
+         ndi +
+         "\r\n"
          " \r\n";
 }
 
@@ -78,15 +84,16 @@ TEST_F(Program, CompleteRunOnASmallGrid) {
   EXPECT_EQ(0, r.status);
   EXPECT_EQ("", r.err);
 
-  const std::string expected = banner + file_report("grid.zel", "d.ngdbin", "i.ngibin") +
-                               " NGP =            3\r\n"
-                               " \r\n" +
-                               prompt +
-                               " stress_diff_threshold =   0.5000000    \r\n"
-                               " \r\n"
-                               " ***** searching for nearest points for each grid point... *****\r\n"
-                               " \r\n"
-                               " ----- complete -----\r\n";
+  const std::string expected =
+      banner + file_report("grid.zel", "d.ngdbin", "i.ngibin") +
+      " NGP =            3\r\n"
+      " \r\n" +
+      prompt +
+      " stress_diff_threshold =   0.5000000    \r\n"
+      " \r\n"
+      " ***** searching for nearest points for each grid point... *****\r\n"
+      " \r\n"
+      " ----- complete -----\r\n";
   ASSERT_GE(r.out.size(), expected.size());
   EXPECT_EQ(expected, r.out.substr(0, expected.size()));
   expect_pause_notice(r.out.substr(expected.size()));
@@ -117,8 +124,8 @@ TEST_F(Program, FileSelectionEnds) {
     const char* lines;     // what follows the banner
     bool pause;
   } cases[] = {
-      {"open cancelled", "", nullptr,
-       " No zel file specified --- Execution terminated.\r\n", false},
+      {"open cancelled", "", nullptr, " No zel file specified --- Execution terminated.\r\n",
+       false},
       {"first save cancelled", "grid.zel\n", nullptr,
        " No save file specified --- Execution terminated.\r\n", false},
       {"second save cancelled", "grid.zel\nd.ngdbin\n", nullptr,
@@ -170,15 +177,62 @@ TEST_F(Program, FileSelectionEnds) {
   }
 }
 
-TEST_F(Program, DialogAsksAgainForAMissingFolderAndAddsTheDefaultExtension) {
+// A name without an extension gets the first file type's, as the system's
+// dialog adds it; "~" is the home folder.
+TEST_F(Program, DialogAsksAgainForAMissingFolderAndAddsTheFirstFiltersExtension) {
   write_file_bytes(path("grid.zel"), three_points);
-  run_result r = run("nowhere/grid.zel\ngrid.zel\nd\ni\n0.5\n\n");
+  run_result r = run("nowhere/grid.zel\ngrid\nd\ni\n0.5\n\n");
   ASSERT_TRUE(r.exited);
   EXPECT_EQ(0, r.status);
   EXPECT_NE(std::string::npos, r.err.find("nowhere/grid.zel")) << r.err;
-  EXPECT_NE(std::string::npos, r.out.find(" result 1:  NGD file = d.txt\r\n")) << r.out;
-  EXPECT_TRUE(file_exists(path("d.txt")));
-  EXPECT_TRUE(file_exists(path("i.txt")));
+  EXPECT_NE(std::string::npos, r.out.find(" source  :  ZEL file = grid.zel\r\n")) << r.out;
+  EXPECT_NE(std::string::npos, r.out.find(" result 1:  NGD file = d.ngdbin\r\n")) << r.out;
+  EXPECT_TRUE(file_exists(path("d.ngdbin")));
+  EXPECT_TRUE(file_exists(path("i.ngibin")));
+}
+
+TEST_F(Program, TildeIsTheHomeFolder) {
+  write_file_bytes(path("grid.zel"), three_points);
+  run_options options;
+  options.stdin_bytes = "~/grid.zel\n";
+  options.directory = "/";
+  // HOME names the test's folder for the child: set it for this process,
+  // which the child inherits.
+  const char* before = getenv("HOME");
+  const std::string saved = before != nullptr ? before : "";
+  setenv("HOME", dir_.c_str(), 1);
+  const run_result r = run_program(options);
+  if (before != nullptr)
+    setenv("HOME", saved.c_str(), 1);
+  else
+    unsetenv("HOME");
+  ASSERT_TRUE(r.exited);
+  // The open dialog took the file in the home folder; the save dialog then
+  // met the end of the input.
+  EXPECT_NE(std::string::npos, r.out.find("No save file specified")) << r.out;
+  EXPECT_EQ(std::string::npos, r.err.find("does not exist")) << r.err;
+}
+
+TEST_F(Program, HelpAndVersionAnswerWithoutADialog) {
+  for (const char* argument : {"--help", "--version"}) {
+    SCOPED_TRACE(argument);
+    run_options options;
+    options.argument = argument;
+    options.directory = dir_;
+    const run_result r = run_program(options);
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(0, r.status);
+    EXPECT_EQ("", r.err);
+    EXPECT_EQ(std::string(argument) == "--help" ? 0u : std::string::npos,
+              r.out.find("Usage: zel_analyzer"))
+        << r.out;
+    EXPECT_EQ(std::string::npos, r.out.find("No zel file")) << r.out;
+  }
+  // Any other argument is ignored, as the program takes none.
+  run_options options;
+  options.argument = "--threshold=0.3";
+  options.directory = dir_;
+  EXPECT_NE(std::string::npos, run_program(options).out.find("No zel file specified"));
 }
 
 TEST_F(Program, EmptyReplyTakesThePathOfTheDialogBefore) {

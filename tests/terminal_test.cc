@@ -119,14 +119,14 @@ struct file_keys {
   const char* indices;
 };
 
+// Each save prompt offers the path chosen before as its default, and a
+// name typed replaces it, as in the system's dialog; a name without an
+// extension gets the first file type's.
 #if ZEL_HAVE_LIBEDIT
-// Tab completes the one matching name; each save prompt starts from the
-// path chosen before, which Ctrl-U clears.
-constexpr file_keys keys{"gridp\t", "\025d.ngdbin", "\025i.ngibin"};
+// Tab completes the one matching name.
+constexpr file_keys keys{"gridp\t", "d", "i"};
 #else
-// A plain line: the path chosen before is only shown, and a name typed
-// replaces it.
-constexpr file_keys keys{"gridpoints.zel", "d.ngdbin", "i.ngibin"};
+constexpr file_keys keys{"gridpoints.zel", "d", "i"};
 #endif
 
 TEST(TerminalDialog, PromptsTakeNamesAndReachTheRun) {
@@ -140,12 +140,12 @@ TEST(TerminalDialog, PromptsTakeNamesAndReachTheRun) {
     ASSERT_TRUE(terminal.wait_for("gridpoints.zel")) << terminal.screen();
     terminal.type("\r");
     ASSERT_TRUE(terminal.wait_for("Save As")) << terminal.screen();
-    // The save prompt starts from the chosen path.
-    ASSERT_TRUE(terminal.wait_for(dir + "/gridpoints.zel")) << terminal.screen();
+    // The save prompt offers the chosen path.
+    ASSERT_TRUE(terminal.wait_for("File name [" + dir + "/gridpoints.zel]: ")) << terminal.screen();
     ASSERT_TRUE(terminal.type_into_file_prompt(keys.distances + std::string("\r")))
         << terminal.screen();
     ASSERT_TRUE(terminal.wait_for("Index of Nearest Grid Point (*.ngibin)")) << terminal.screen();
-    ASSERT_TRUE(terminal.wait_for(dir + "/d.ngdbin")) << terminal.screen();
+    ASSERT_TRUE(terminal.wait_for("File name [" + dir + "/d.ngdbin]: ")) << terminal.screen();
     ASSERT_TRUE(terminal.type_into_file_prompt(keys.indices + std::string("\r")))
         << terminal.screen();
     ASSERT_TRUE(terminal.wait_for("source  :  ZEL file = gridpoints.zel")) << terminal.screen();
@@ -159,5 +159,45 @@ TEST(TerminalDialog, PromptsTakeNamesAndReachTheRun) {
   EXPECT_EQ(12u, read_file_bytes(dir + "/i.ngibin").size());
   remove_tree(dir);
 }
+
+#if ZEL_HAVE_LIBEDIT
+// Ctrl-D cancels as Escape does a system dialog, with the cursor anywhere
+// in a line that holds a name; the cancel message starts a line of its own.
+// Enter alone takes the default, which Up also brings into the line.
+TEST(TerminalDialog, CtrlDCancelsAnywhereAndEnterTakesTheDefault) {
+  std::string dir = make_temp_dir();
+  write_file_bytes(dir + "/gridpoints.zel", "1\n0 0 90 0 0.5\n");
+  {
+    Terminal terminal(dir);
+    ASSERT_TRUE(terminal.wait_for("File name: ")) << terminal.screen();
+    // A folder that does not exist: asked again, the reply back in the line
+    // to correct, not shown a second time above it.
+    ASSERT_TRUE(terminal.type_into_file_prompt("nowhere/g.zel\r")) << terminal.screen();
+    ASSERT_TRUE(terminal.wait_for("\nThe folder does not exist. Check the path and try again."))
+        << terminal.screen();
+    ASSERT_TRUE(terminal.wait_for("File name: nowhere/g.zel")) << terminal.screen();
+    // The cursor moved back into the name, then Ctrl-D.
+    ASSERT_TRUE(terminal.type_into_file_prompt("\002\002\004")) << terminal.screen();
+    ASSERT_TRUE(terminal.wait_for("\n No zel file specified --- Execution terminated."))
+        << terminal.screen();
+    EXPECT_EQ(0, terminal.wait_exit());
+  }
+  {
+    Terminal terminal(dir);
+    ASSERT_TRUE(terminal.wait_for("File name: ")) << terminal.screen();
+    ASSERT_TRUE(terminal.type_into_file_prompt("gridpoints.zel\r")) << terminal.screen();
+    // Enter alone: the ZEL file's own path, which exists.
+    ASSERT_TRUE(terminal.wait_for("File name [" + dir + "/gridpoints.zel]: ")) << terminal.screen();
+    ASSERT_TRUE(terminal.type_into_file_prompt("\r")) << terminal.screen();
+    // Up brings the default into the line: the same path again.
+    ASSERT_TRUE(terminal.wait_for("File name [" + dir + "/gridpoints.zel]: ")) << terminal.screen();
+    ASSERT_TRUE(terminal.type_into_file_prompt("\033[A\r")) << terminal.screen();
+    ASSERT_TRUE(terminal.wait_for("File " + dir + "/gridpoints.zel\r")) << terminal.screen();
+    terminal.type("\r");
+    EXPECT_EQ(0, terminal.wait_exit());
+  }
+  remove_tree(dir);
+}
+#endif
 
 }  // namespace

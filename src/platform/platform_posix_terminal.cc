@@ -1,8 +1,8 @@
 // Line editing on a terminal, for the interactive file prompts.
 //
-// With libedit the line can be edited, starts pre-filled with the initial
-// name, and completes file names with Tab as a shell does; without it the
-// prompt reads a plain line.
+// With libedit the line can be edited, recalls the initial name with Up,
+// completes file names with Tab as a shell does, and Ctrl-D cancels
+// wherever the cursor is; without it the prompt reads a plain line.
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,17 @@
 #endif
 
 namespace platform {
+
+std::string expand_home(std::string_view name) {
+  if (name.empty() || name[0] != '~' || (name.size() > 1 && name[1] != '/')) {
+    return std::string(name);
+  }
+  const char* home = std::getenv("HOME");
+  if (home == nullptr || *home == '\0') return std::string(name);
+  std::string expanded(home);
+  expanded.append(name.substr(1));
+  return expanded;
+}
 
 #if ZEL_HAVE_LIBEDIT
 
@@ -53,7 +65,7 @@ unsigned char complete_file_name(EditLine* editor, int) {
   std::size_t slash = typed.find_last_of('/');
   std::string folder = slash == std::string::npos ? "" : typed.substr(0, slash + 1);
   std::string prefix = slash == std::string::npos ? typed : typed.substr(slash + 1);
-  std::vector<std::string> names = matching_entries(folder, prefix);
+  std::vector<std::string> names = matching_entries(expand_home(folder), prefix);
   if (names.empty()) return CC_REFRESH_BEEP;
   std::string common = names.front();
   for (const std::string& name : names) {
@@ -62,7 +74,9 @@ unsigned char complete_file_name(EditLine* editor, int) {
     common.resize(k);
   }
   std::string addition = common.substr(prefix.size());
-  if (names.size() == 1 && directory_exists((folder.empty() ? "./" : folder) + names.front())) {
+  if (names.size() == 1 &&
+      directory_exists((folder.empty() ? std::string("./") : expand_home(folder)) +
+                       names.front())) {
     addition += '/';
   }
   if (!addition.empty()) {
@@ -77,6 +91,18 @@ unsigned char complete_file_name(EditLine* editor, int) {
   return CC_REDISPLAY;
 }
 
+unsigned char cancel_line(EditLine*, int) { return CC_EOF; }
+
+History* recalled() {
+  static History* names = nullptr;
+  if (names == nullptr) {
+    names = history_init();
+    HistEvent event;
+    history(names, &event, H_SETSIZE, 1);
+  }
+  return names;
+}
+
 EditLine* editor() {
   static EditLine* instance = nullptr;
   if (instance == nullptr) {
@@ -89,21 +115,31 @@ EditLine* editor() {
     el_set(instance, EL_SIGNAL, 1);
     el_set(instance, EL_ADDFN, "zel-complete", "complete a file name", complete_file_name);
     el_set(instance, EL_BIND, "^I", "zel-complete", nullptr);
+    // Ctrl-D cancels the dialog, as Escape does a system dialog: anywhere in
+    // the line, whatever it holds.
+    el_set(instance, EL_ADDFN, "zel-cancel", "cancel the file choice", cancel_line);
+    el_set(instance, EL_BIND, "^D", "zel-cancel", nullptr);
+    // The initial name, one Up away.
+    el_set(instance, EL_HIST, history, recalled());
   }
   return instance;
 }
 
 }  // namespace
 
-bool edit_terminal_line(std::string_view prompt, std::string_view initial, std::string* line) {
+bool edit_terminal_line(std::string_view prompt, std::string_view recall, std::string_view start,
+                        std::string* line) {
   EditLine* e = editor();
   if (e == nullptr) return false;
   prompt_text.assign(prompt);
-  std::string start(initial);
-  if (!start.empty()) el_push(e, start.c_str());
+  HistEvent event;
+  history(recalled(), &event, H_CLEAR);
+  if (!recall.empty()) history(recalled(), &event, H_ENTER, std::string(recall).c_str());
+  if (!start.empty()) el_push(e, std::string(start).c_str());
   int count = 0;
   const char* text = el_gets(e, &count);
   if (text == nullptr || count <= 0) {
+    // The cancel message is the program's, on a line of its own.
     write_stderr("\n");
     return false;
   }
@@ -114,23 +150,28 @@ bool edit_terminal_line(std::string_view prompt, std::string_view initial, std::
 
 #else
 
-bool edit_terminal_line(std::string_view prompt, std::string_view initial, std::string* line) {
+bool edit_terminal_line(std::string_view prompt, std::string_view, std::string_view start,
+                        std::string* line) {
+  // Without an editor the reply to correct is shown, to be typed again.
   std::string shown(prompt);
-  if (!initial.empty()) {
-    shown += "[";
-    shown += initial;
-    shown += "] ";
+  if (!start.empty()) {
+    shown += "(was ";
+    shown += start;
+    shown += ") ";
   }
   write_stderr(shown);
   line->clear();
   for (;;) {
     char c;
     std::size_t got = 0;
-    if (read_stdin(&c, 1, &got).failed() || got == 0) return !line->empty();
+    if (read_stdin(&c, 1, &got).failed() || got == 0) {
+      if (!line->empty()) return true;
+      write_stderr("\n");
+      return false;
+    }
     if (c == '\n') break;
     line->push_back(c);
   }
-  if (line->empty()) line->assign(initial);
   return true;
 }
 

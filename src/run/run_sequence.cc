@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "io/console_input.h"
 #include "io/console_output.h"
@@ -54,10 +55,17 @@ void write_headers(result_file& file, float threshold, std::int32_t ngp) {
 }
 
 // After an interrupt the program ends as an interrupted program ends on
-// this platform, once every record computed has reached the result files.
-[[noreturn]] void end_after_interrupt() {
+// this platform, once every record computed has reached the result files,
+// and says on standard error what the files hold: an interrupted run
+// leaves no other trace of where it stopped.
+[[noreturn]] void end_after_interrupt(std::int64_t last_group, std::int32_t ngp) {
   close_open_result_files();
   end_open_line();
+  const std::string last = std::to_string(last_group);
+  platform::write_stderr("zel_analyzer: interrupted after grid point " + last + " of " +
+                         std::to_string(ngp) +
+                         "; both result files hold the complete groups of grid points 1 to " +
+                         last + "\n");
   platform::end_as_interrupted();
 }
 
@@ -120,13 +128,13 @@ void run_sequence(const run_settings& settings) {
   if (outcome.end == search_end::no_memory) {
     error_stop(points, outcome.subprogram, outcome.message);
   }
-  if (outcome.end == search_end::interrupted) end_after_interrupt();
+  if (outcome.end == search_end::interrupted) end_after_interrupt(outcome.last_group, ngp);
   close_result_file(distances);
   close_result_file(indices);
   // Only now that every record is in the files may an interrupt end the
   // program at once again; one caught after the last group ends it here.
   platform::restore_interrupts();
-  if (platform::interrupt_pending()) end_after_interrupt();
+  if (platform::interrupt_pending()) end_after_interrupt(outcome.last_group, ngp);
   close_message_channel();
   free_points(points);
 

@@ -80,5 +80,5 @@ search_outcome reference_search(const grid_points& points, std::int32_t ngp, flo
 
     if (finish_group(i, ngp)) return search_outcome{search_end::interrupted, i};
   }
-  return search_outcome{search_end::complete, ngp};
+  return search_outcome{search_end::complete, std::max<std::int64_t>(ngp, 0)};
 }

@@ -89,6 +89,24 @@ class WindowsProgram(unittest.TestCase):
             self.assertEqual(b"keep", f.read())
         self.assertFalse(os.path.exists(self.path("d.ngdbin")))
 
+    def test_names_without_an_extension_get_the_first_filters_as_on_linux(self):
+        # The dialogs add the extension of the file type selected, the first;
+        # the Linux prompts do the same, so a session reads the same paths.
+        for build in ("windows", "linux"):
+            os.mkdir(self.path(build))
+            shutil.copy(self.path("sample.zel"), self.path(build))
+        status, out, _ = dialogs.run(
+            os.path.join(WINDOWS, "zel_analyzer.exe"), self.path("windows"), "0.3\n\n",
+            [self.win(os.path.join("windows", n)) for n in ("sample", "run", "run")], DISPLAY)
+        self.assertEqual(0, status)
+        self.assertIn(b" result 1:  NGD file = run.ngdbin\r\n", out)
+        linux = subprocess.run([os.path.join(LINUX, "zel_analyzer")], cwd=self.path("linux"),
+                               input=b"sample\nrun\nrun\n0.3\n\n", capture_output=True)
+        self.assertEqual(linux.stdout, out)
+        for build in ("windows", "linux"):
+            self.assertEqual(["run.ngdbin", "run.ngibin", "sample.zel"],
+                             sorted(os.listdir(self.path(build))))
+
     def test_complete_runs_give_the_bytes_of_the_linux_build(self):
         grids = [("sample.zel", None, "0.3"),
                  ("regular.zel", ["regular", "10"], "0.2"),
