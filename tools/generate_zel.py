@@ -10,6 +10,7 @@ regular: sigma-1 axes on a trend/plunge grid, sigma-3 axes at regular
 
 Usage: generate_zel.py random N SEED > grid.zel
        generate_zel.py regular STEP_DEGREES > grid.zel
+       generate_zel.py --help
 """
 
 import math
@@ -79,6 +80,9 @@ def regular_points(step):
 
 
 def main(argv):
+    if len(argv) == 2 and argv[1] in ("-h", "--help"):
+        sys.stdout.write(__doc__)
+        return 0
     if len(argv) == 4 and argv[1] == "random":
         points = list(random_points(int(argv[2]), int(argv[3])))
     elif len(argv) == 3 and argv[1] == "regular":
