@@ -107,7 +107,9 @@ struct item {
 
 // Where a number may end: before a blank, tab, comma, slash, closing
 // parenthesis or the line end. A CR directly after a number spoils it
-// unless it is the CR of a CR LF line end (or the last byte of the input).
+// unless it is the CR of a CR LF line end. A CR as the last byte of the
+// input spoils it too: alone, a CR ends no line (a file of CR-ended lines
+// is one line), so the last line must not read as if it ended there.
 read_status end_of_number(cursor& in) {
   const int c = in.peek();
   switch (c) {
@@ -122,7 +124,8 @@ read_status end_of_number(cursor& in) {
       in.take();
       const int after = in.peek();
       if (after == '\n') return read_status::ok;
-      if (after < 0) return in.source.error.failed() ? read_status::read_error : read_status::ok;
+      // A failed read may have kept the LF back: that failure is the report.
+      if (after < 0 && in.source.error.failed()) return read_status::read_error;
       return read_status::invalid_value;
     }
     case -1:

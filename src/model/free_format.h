@@ -13,11 +13,13 @@
 // they are rounded correctly to the nearest 32-bit float. Truth values (T, F,
 // .TRUE., ...) give -1 and 0.
 //
-// Choices where the rules leave room: a CR as the very last byte of the
-// input ends the line like CR LF; a repeat count of zero or with a sign is
-// an invalid value, one beyond the 32-bit range a conversion error; an
-// opening parenthesis where a value should start is invalid, as a closing
-// one is; quoted text is reported as soon as its opening mark is seen.
+// Choices where the rules leave room: a CR directly after a number is
+// allowed only as the CR of a CR LF line end, so one as the very last byte
+// of the input makes the number invalid; a repeat count of zero or with a
+// sign is an invalid value, one beyond the 32-bit range a conversion
+// error; an opening parenthesis where a value should start is invalid, as
+// a closing one is; quoted text is reported as soon as its opening mark is
+// seen.
 // Memory and time stay bounded on any input: a value of any length is
 // read in one pass, keeping only the digits that can affect its rounding.
 

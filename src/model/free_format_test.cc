@@ -207,13 +207,18 @@ TEST(FreeFormat, SeparatorsNullsAndLines) {
       {"10 20\n30\n\n40 0.5", ok, {10, 20, 30, 40, 0.5f}},
       {"1 2 abc", ok, {1, 2}},  // beyond the fields: never examined
       {"5)", ok, {5}},
-      // CR: a blank, except directly after a number.
+      // CR: a blank, except directly after a number, where only the CR of
+      // a CR LF line end may follow; at the end of the input no LF follows.
       {"5\r\n6", ok, {5, 6}},
+      {"5\r\n", ok, {5}},
       {"5 \r 6", ok, {5, 6}},
-      {"5\r", ok, {5}},
+      {"5 \r", ok, {5}},
       {"T\r5", ok, {-1, 5}},
       {"5\r 6", invalid, {0, 0}},
       {"5\r\r\n", invalid, one},
+      {"5\r", invalid, one},
+      {"1.5E2\r", invalid, one},
+      {"5\r6\r", invalid, {0, 0}},  // CR alone ends no line
       // Slash: the fields not yet served keep their values.
       {"1 / 2", ok, {1, u, u}},
       {"/", ok, {u}},

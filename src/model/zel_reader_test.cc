@@ -83,6 +83,10 @@ TEST_F(ZelReader, ReportsFailuresWithTheReadNumber) {
       {"2\n1 2 3 4 5\n\x1A\n1 2 3 4 5\n", invalid, 3},
       {"1\n1 2 3 4 3.5E38\n", invalid, 2},
       {"1\n1 2 3 4\n", invalid, 2},
+      // A CR directly after a number ends its line only before an LF.
+      {"1\n10 20 30 40 0.5\r", invalid, 2},
+      {"1\n10 20 30 40 0.5\r 7\n", invalid, 2},
+      {"1\r10 20 30 40 0.5\r", invalid, 1},
       {"76695845\n", memory, 0},
       {"2147483647\n", memory, 0},
   };
@@ -93,6 +97,22 @@ TEST_F(ZelReader, ReportsFailuresWithTheReadNumber) {
     EXPECT_STREQ(c.message, failure.message);
     EXPECT_EQ(c.line_number, failure.line_number);
     EXPECT_TRUE(platform::fake().open_files.empty()) << "the ZEL file was left open";
+  }
+}
+
+TEST_F(ZelReader, LineEndsReadAlike) {
+  // A CR LF line end, or a last line without any, reads as an LF does.
+  const char* const plain = "1\n10 20 30 40 0.5\n";
+  ASSERT_FALSE(read(plain).failed);
+  const grid_point want = points_.data[0];
+  for (const char* content : {"1\r\n10 20 30 40 0.5\r\n", "1\n10 20 30 40 0.5\r\n",
+                              "1\n10 20 30 40 0.5", "1\n10 20 30 40 0.5 \r"}) {
+    SCOPED_TRACE(content);
+    const zel_failure failure = read(content);
+    ASSERT_FALSE(failure.failed) << failure.message;
+    ASSERT_EQ(1u, points_.size);
+    EXPECT_EQ(0, std::memcmp(&want, &points_.data[0],
+                             sizeof(grid_point)));  // NOLINT(bugprone-suspicious-memory-comparison)
   }
 }
 
