@@ -94,6 +94,9 @@ TEST_F(ConsoleInput, FailedReplyEndsTheProgram) {
        "zel_analyzer: severe (59): syntax error in free-format input, unit 5, file CONIN$\n"},
       {"-\n", 0, 59,
        "zel_analyzer: severe (59): syntax error in free-format input, unit 5, file CONIN$\n"},
+      // A CR ends a line only before a LF.
+      {"0.5\r", 0, 59,
+       "zel_analyzer: severe (59): syntax error in free-format input, unit 5, file CONIN$\n"},
       {"1E39\n", 0, 64, "zel_analyzer: severe (64): input conversion error, unit 5, file CONIN$\n"},
       {"'0.5'\n", 0, 64,
        "zel_analyzer: severe (64): input conversion error, unit 5, file CONIN$\n"},
