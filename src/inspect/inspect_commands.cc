@@ -99,9 +99,9 @@ int run_check(const inspect_request& request) {
   if (finding.state == pair_state::unreadable) return walk_failure(request, finding);
   std::string verdict = describe(finding);
   if (finding.state == pair_state::sound) {
-    verdict += ": " + std::to_string(summary.ngp) + " grid points, " +
-               std::to_string(summary.entries / 2) + " pairs, threshold " +
-               float_text(summary.threshold);
+    verdict += ": " + std::to_string(summary.ngp) +
+               (summary.ngp == 1 ? " grid point, " : " grid points, ") +
+               pairs_text(summary.entries / 2) + ", threshold " + float_text(summary.threshold);
   }
   text_sink out;
   out.put(verdict + "\n");

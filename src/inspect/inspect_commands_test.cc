@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <numbers>
 #include <regex>
 #include <sstream>
@@ -234,6 +235,64 @@ TEST_F(InspectCommands, SeekFindsEveryGroupAcrossBlocks) {
   }
   EXPECT_EQ(2, walk.reads());
   close_pair(pair);
+}
+
+TEST_F(InspectCommands, CheckCountsInTheSingularWhereThereIsOne) {
+  const pair_bytes one_point = make_pair_bytes({{bits(0.5f), bits(0.5f)}, {1, 1}, {0, 0}});
+  const pair_bytes one_pair = make_pair_bytes(
+      {{bits(0.5f), bits(0.5f)}, {2, 2}, {1, 1}, {bits(0.25f), 2}, {1, 1}, {bits(0.25f), 1}});
+  const struct {
+    pair_bytes files;
+    const char* verdict;
+  } cases[] = {
+      {one_point, "sound: 1 grid point, 0 pairs, threshold 0.5\n"},
+      {one_pair, "sound: 2 grid points, 1 pair, threshold 0.5\n"},
+      {four_points(), "sound: 4 grid points, 2 pairs, threshold 0.5\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.verdict);
+    reset_test_state();
+    write_pair(c.files);
+    EXPECT_EQ(status_ok, run_check(request("check")));
+    EXPECT_EQ(c.verdict, out());
+  }
+}
+
+TEST_F(InspectCommands, FilesGivenTheWrongWayRoundStopEveryCommand) {
+  // Their headers and counts agree, so only the first entry can tell.
+  pair_bytes p = four_points();
+  std::swap(p.distances, p.indices);
+  write_pair(p);
+  const std::string finding =
+      "corrupt: grid point 1: index range: neighbour 1, grid point 1048576000, outside 1..4; the "
+      "files may be given in the wrong order: the distance file comes first, then the index "
+      "file\n";
+  const struct {
+    const char* command;
+    std::function<int(inspect_request)> run;
+    const char* output;
+  } cases[] = {
+      {"check", run_check, ""},
+      {"show",
+       [](inspect_request r) {
+         r.first = r.last = 1;
+         return run_show(r);
+       },
+       ""},
+      {"export", run_export, "i,j,distance\n"},
+      {"stats", run_stats, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    reset_test_state();
+    EXPECT_EQ(status_failed, c.run(request(c.command)));
+    if (std::string(c.command) == "check") {
+      EXPECT_EQ(finding, out());
+    } else {
+      EXPECT_EQ(c.output, out());
+      EXPECT_EQ("zel_inspect: " + std::string(c.command) + ": " + finding, err());
+    }
+  }
 }
 
 TEST_F(InspectCommands, StatsShowsCountsAndDistances) {
