@@ -48,15 +48,20 @@ Commands:
         Shows the number of grid points and pairs, the threshold, the
         neighbours per grid point (min, max, mean, quantiles) and a histogram
         of the pairs' distances over N equal parts of [0, t) (10 by default,
-        at most 1000). --svg writes the histogram as an SVG image to FILE.
+        at most 1000). --svg writes the histogram as an SVG image to FILE,
+        with the distances below it and, above it, the same scale as the
+        angle between the stress tensors, 2*asin(d/2), in degrees. It
+        replaces only a picture that zel_inspect wrote: any other file of
+        that name is left as it is, and stats ends with status 1.
 
 Options:
   -h, --help     show this help and exit
       --version  show the version and exit
 
 Distances are printed in the shortest form that reads back as the same 32-bit
-float. show, export and stats check only what they need to walk the files;
-check checks everything.
+float. show, export and stats check only what they need to walk the files,
+and stop where the files seem given in the wrong order; check checks
+everything.
 
 Exit status:
   0  done; for check, the pair is sound
