@@ -48,15 +48,20 @@ Commands:
         Shows the number of grid points and pairs, the threshold, the
         neighbours per grid point (min, max, mean, quantiles) and a histogram
         of the pairs' distances over N equal parts of [0, t) (10 by default,
-        at most 1000). --svg writes the histogram as an SVG image to FILE.
+        at most 1000). --svg writes the histogram as an SVG image to FILE,
+        with the distances below it and, above it, the same scale as the
+        angle between the stress tensors, 2*asin(d/2), in degrees. It
+        replaces only a picture that zel_inspect wrote: any other file of
+        that name is left as it is, and stats ends with status 1.
 
 Options:
   -h, --help     show this help and exit
       --version  show the version and exit
 
 Distances are printed in the shortest form that reads back as the same 32-bit
-float. show, export and stats check only what they need to walk the files;
-check checks everything.
+float. show, export and stats check only what they need to walk the files,
+and stop where the files seem given in the wrong order; check checks
+everything.
 
 Exit status:
   0  done; for check, the pair is sound
@@ -76,17 +81,25 @@ bool ends_with(std::string_view text, std::string_view suffix) {
   return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
 
-// K or A-B, counted from 1.
-bool parse_points(const std::string& text, std::int64_t* first, std::int64_t* last) {
+// K or A-B, counted from 1. False with the reason.
+bool parse_points(const std::string& text, std::int64_t* first, std::int64_t* last,
+                  std::string* error) {
   constexpr std::int64_t largest = 2147483647;
   const std::size_t dash = text.find('-');
+  bool valid = false;
   if (dash == std::string::npos) {
-    if (!parse_count(text, largest, first) || *first < 1) return false;
+    valid = parse_count(text, largest, first) && *first >= 1;
     *last = *first;
-    return true;
+  } else {
+    valid = parse_count(text.substr(0, dash), largest, first) &&
+            parse_count(text.substr(dash + 1), largest, last) && *first >= 1;
+    if (valid && *first > *last) {
+      *error = "show: '" + text + "': the range ends before it starts: give A-B with A <= B";
+      return false;
+    }
   }
-  return parse_count(text.substr(0, dash), largest, first) &&
-         parse_count(text.substr(dash + 1), largest, last) && *first >= 1 && *first <= *last;
+  if (!valid) *error = "show: '" + text + "' is no grid point: give K or A-B, counted from 1";
+  return valid;
 }
 
 }  // namespace
@@ -185,8 +198,7 @@ bool parse_command_line(const std::vector<std::string>& args, inspect_request* r
     *error = command + ": the distance file (.ngdbin) comes first, then the index file (.ngibin)";
     return false;
   }
-  if (command == "show" && !parse_points(operands[2], &request->first, &request->last)) {
-    *error = "show: '" + operands[2] + "' is no grid point: give K or A-B, counted from 1";
+  if (command == "show" && !parse_points(operands[2], &request->first, &request->last, error)) {
     return false;
   }
   return true;

@@ -108,17 +108,20 @@ TEST_F(CommandLine, WrongLinesEndWithOneLineAndStatus2) {
 }
 
 TEST_F(CommandLine, GridPointsAreOneOrARange) {
+  const char* const no_point = "is no grid point: give K or A-B, counted from 1";
+  const char* const reversed = "the range ends before it starts: give A-B with A <= B";
   const struct {
     const char* text;
-    bool valid;
     std::int64_t first, last;
+    const char* error;  // nullptr when valid
   } cases[] = {
-      {"7", true, 7, 7},           {"2-5", true, 2, 5},
-      {"3-3", true, 3, 3},         {"0", false, 0, 0},
-      {"5-2", false, 0, 0},        {"-3", false, 0, 0},
-      {"1-", false, 0, 0},         {"x", false, 0, 0},
-      {"1.5", false, 0, 0},        {"2147483647", true, 2147483647, 2147483647},
-      {"2147483648", false, 0, 0},
+      {"7", 7, 7, nullptr},    {"2-5", 2, 5, nullptr},
+      {"3-3", 3, 3, nullptr},  {"2147483647", 2147483647, 2147483647, nullptr},
+      {"0", 0, 0, no_point},   {"-3", 0, 0, no_point},
+      {"1-", 0, 0, no_point},  {"x", 0, 0, no_point},
+      {"1.5", 0, 0, no_point}, {"2147483648", 0, 0, no_point},
+      {"0-3", 0, 0, no_point}, {"5-2", 0, 0, reversed},
+      {"5-0", 0, 0, reversed},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -128,11 +131,10 @@ TEST_F(CommandLine, GridPointsAreOneOrARange) {
     std::string error;
     const bool parsed =
         parse_command_line({"show", "--", "a", "b", c.text}, &request, &done, &text, &error);
-    EXPECT_EQ(c.valid, parsed) << error;
+    EXPECT_EQ(c.error == nullptr, parsed) << error;
     if (!parsed) {
-      EXPECT_EQ(
-          std::string("show: '") + c.text + "' is no grid point: give K or A-B, counted from 1",
-          error);
+      const std::string quoted = std::string("show: '") + c.text + "'";
+      EXPECT_EQ(c.error == no_point ? quoted + " " + no_point : quoted + ": " + reversed, error);
       continue;
     }
     EXPECT_EQ(c.first, request.first);

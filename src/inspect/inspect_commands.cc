@@ -9,6 +9,7 @@
 #include "inspect/pair_statistics.h"
 #include "inspect/result_pair.h"
 #include "inspect/text_sink.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -45,15 +46,62 @@ std::string neighbours_text(std::int64_t n) {
 
 }  // namespace
 
+std::string svg_temporary_name(const std::string& name) { return name + ".zel_inspect-tmp"; }
+
+bool may_replace_svg(const std::string& name, std::string* error) {
+  if (!platform::entry_exists(name)) return true;
+  platform::file_handle file;
+  const platform::os_error e = platform::open_for_reading(name, &file);
+  if (e.failed()) {
+    *error = "will not replace " + name + ": " + platform::error_text(e);
+    return false;
+  }
+  std::string start(svg_opening.size(), '\0');
+  std::size_t got = 0;
+  const platform::os_error read = platform::read_at(file, 0, start.data(), start.size(), &got);
+  platform::close_file(file);
+  if (read.failed()) {
+    *error = "will not replace " + name + ": " + platform::error_text(read);
+    return false;
+  }
+  if (got == start.size() && start == svg_opening) return true;
+  *error = "will not replace " + name + ": it is not an SVG picture written by zel_inspect";
+  return false;
+}
+
+bool write_svg(const std::string& name, std::string_view svg, std::string* error) {
+  // The picture goes to a new file beside name and takes name's place only
+  // once it is whole: a failure leaves the old file, never half a picture.
+  const std::string temporary = svg_temporary_name(name);
+  platform::file_handle file;
+  platform::os_error e = platform::create_new_file(temporary, &file);
+  if (e.failed()) {
+    *error =
+        "cannot write " + name + ": cannot create " + temporary + ": " + platform::error_text(e);
+    return false;
+  }
+  std::size_t written = 0;
+  e = platform::write_at(file, 0, svg, &written);
+  const platform::os_error closed = platform::close_file(file);
+  if (!e.failed()) e = closed;
+  if (!e.failed()) e = platform::rename_file(temporary, name);
+  if (e.failed()) {
+    *error = "cannot write " + name + ": " + platform::error_text(e);
+    platform::remove_file(temporary);
+    return false;
+  }
+  return true;
+}
+
 int run_check(const inspect_request& request) {
   pair_summary summary;
   const pair_finding finding = check_pair(request.distance_file, request.index_file, &summary);
   if (finding.state == pair_state::unreadable) return walk_failure(request, finding);
   std::string verdict = describe(finding);
   if (finding.state == pair_state::sound) {
-    verdict += ": " + std::to_string(summary.ngp) + " grid points, " +
-               std::to_string(summary.entries / 2) + " pairs, threshold " +
-               float_text(summary.threshold);
+    verdict += ": " + std::to_string(summary.ngp) +
+               (summary.ngp == 1 ? " grid point, " : " grid points, ") +
+               pairs_text(summary.entries / 2) + ", threshold " + float_text(summary.threshold);
   }
   text_sink out;
   out.put(verdict + "\n");
@@ -149,6 +197,12 @@ int run_stats(const inspect_request& request) {
     return walk_failure(request, finding);
   }
   pair_closer closer{pair};
+  // Refused before the walk, which can take long on large files.
+  std::string refusal;
+  if (!request.svg_file.empty() && !may_replace_svg(request.svg_file, &refusal)) {
+    report_error("stats: " + refusal);
+    return status_failed;
+  }
   pair_statistics stats;
   stats.ngp = pair.ngp;
   stats.threshold = pair.threshold;
@@ -176,18 +230,11 @@ int run_stats(const inspect_request& request) {
   }
 
   if (!request.svg_file.empty()) {
-    const std::string svg =
-        render_distance_svg(stats, request.distance_file + ", " + request.index_file);
-    platform::file_handle file;
-    platform::os_error e = platform::create_or_replace_file(request.svg_file, &file);
-    if (!e.failed()) {
-      std::size_t written = 0;
-      e = platform::write_at(file, 0, svg, &written);
-      const platform::os_error closed = platform::close_file(file);
-      if (!e.failed()) e = closed;
-    }
-    if (e.failed()) {
-      report_error("stats: cannot write " + request.svg_file + ": " + platform::error_text(e));
+    std::string error;
+    if (!write_svg(request.svg_file,
+                   render_distance_svg(stats, request.distance_file + ", " + request.index_file),
+                   &error)) {
+      report_error("stats: " + error);
       return status_failed;
     }
   }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 constexpr int status_ok = 0;
 constexpr int status_failed = 1;      // a corrupt pair, or a file that cannot be read or written
@@ -23,6 +24,18 @@ struct inspect_request {
   int bins = 10;         // stats
   std::string svg_file;  // stats, when set
 };
+
+// stats --svg replaces only a picture that the inspector wrote itself, one
+// that begins with svg_opening: a name given by mistake must not cost the
+// user a ZEL or result file. False with the reason when name exists and is
+// no such picture.
+bool may_replace_svg(const std::string& name, std::string* error);
+
+// Writes svg to svg_temporary_name(name), then renames it to name; on a
+// failure removes the temporary file, leaves name as it was and gives the
+// reason.
+bool write_svg(const std::string& name, std::string_view svg, std::string* error);
+std::string svg_temporary_name(const std::string& name);
 
 int run_check(const inspect_request& request);
 int run_show(const inspect_request& request);

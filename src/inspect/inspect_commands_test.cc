@@ -3,11 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <charconv>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <numbers>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "inspect/pair_statistics.h"
 #include "inspect/result_pair.h"
 #include "inspect/test_pairs.h"
 #include "io/result_file.h"
@@ -231,6 +237,64 @@ TEST_F(InspectCommands, SeekFindsEveryGroupAcrossBlocks) {
   close_pair(pair);
 }
 
+TEST_F(InspectCommands, CheckCountsInTheSingularWhereThereIsOne) {
+  const pair_bytes one_point = make_pair_bytes({{bits(0.5f), bits(0.5f)}, {1, 1}, {0, 0}});
+  const pair_bytes one_pair = make_pair_bytes(
+      {{bits(0.5f), bits(0.5f)}, {2, 2}, {1, 1}, {bits(0.25f), 2}, {1, 1}, {bits(0.25f), 1}});
+  const struct {
+    pair_bytes files;
+    const char* verdict;
+  } cases[] = {
+      {one_point, "sound: 1 grid point, 0 pairs, threshold 0.5\n"},
+      {one_pair, "sound: 2 grid points, 1 pair, threshold 0.5\n"},
+      {four_points(), "sound: 4 grid points, 2 pairs, threshold 0.5\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.verdict);
+    reset_test_state();
+    write_pair(c.files);
+    EXPECT_EQ(status_ok, run_check(request("check")));
+    EXPECT_EQ(c.verdict, out());
+  }
+}
+
+TEST_F(InspectCommands, FilesGivenTheWrongWayRoundStopEveryCommand) {
+  // Their headers and counts agree, so only the first entry can tell.
+  pair_bytes p = four_points();
+  std::swap(p.distances, p.indices);
+  write_pair(p);
+  const std::string finding =
+      "corrupt: grid point 1: index range: neighbour 1, grid point 1048576000, outside 1..4; the "
+      "files may be given in the wrong order: the distance file comes first, then the index "
+      "file\n";
+  const struct {
+    const char* command;
+    std::function<int(inspect_request)> run;
+    const char* output;
+  } cases[] = {
+      {"check", run_check, ""},
+      {"show",
+       [](inspect_request r) {
+         r.first = r.last = 1;
+         return run_show(r);
+       },
+       ""},
+      {"export", run_export, "i,j,distance\n"},
+      {"stats", run_stats, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    reset_test_state();
+    EXPECT_EQ(status_failed, c.run(request(c.command)));
+    if (std::string(c.command) == "check") {
+      EXPECT_EQ(finding, out());
+    } else {
+      EXPECT_EQ(c.output, out());
+      EXPECT_EQ("zel_inspect: " + std::string(c.command) + ": " + finding, err());
+    }
+  }
+}
+
 TEST_F(InspectCommands, StatsShowsCountsAndDistances) {
   write_pair(four_points());
   inspect_request r = request("stats");
@@ -254,7 +318,8 @@ TEST_F(InspectCommands, StatsShowsCountsAndDistances) {
       out());
 
   const std::string svg = contents(path("d.svg"));
-  EXPECT_EQ(0u, svg.find("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg "));
+  EXPECT_EQ(0u, svg.find("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"));
+  EXPECT_EQ(0u, svg.find(std::string(svg_opening) + "<svg "));
   EXPECT_EQ("</svg>\n", svg.substr(svg.size() - 7));
   std::size_t bars = 0;
   for (std::size_t at = 0; (at = svg.find("fill=\"#4a78a8\"", at)) != std::string::npos; ++at) {
@@ -262,6 +327,213 @@ TEST_F(InspectCommands, StatsShowsCountsAndDistances) {
   }
   EXPECT_EQ(2u, bars);
   EXPECT_NE(std::string::npos, svg.find("<title>[0.25, 0.375): 1</title>"));
+}
+
+TEST_F(InspectCommands, SvgReplacesOnlyItsOwnPictures) {
+  const std::string own = std::string(svg_opening) + "<svg/>\n";
+  const std::string foreign_svg =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\"/>\n";
+  const std::string not_own = ": it is not an SVG picture written by zel_inspect";
+  const std::string zel = "3\n10 20 30 40 0.5\n";
+  const std::string empty;
+  const std::string cut_short = own.substr(0, svg_opening.size() - 1);
+  const std::string folder = "/";
+  const struct {
+    const char* what;
+    const char* name;
+    const std::string* before;  // nullptr: no such file; &folder: a folder
+    const char* refusal;        // nullptr: replaced; "": the system's words
+  } cases[] = {
+      {"a new name", "d.svg", nullptr, nullptr},
+      {"an earlier picture", "d.svg", &own, nullptr},
+      {"a ZEL file", "grid.zel", &zel, not_own.c_str()},
+      {"the distance file itself", "run.ngdbin", nullptr, not_own.c_str()},
+      {"an SVG from elsewhere", "d.svg", &foreign_svg, not_own.c_str()},
+      {"an empty file", "d.svg", &empty, not_own.c_str()},
+      {"a picture's first line alone", "d.svg", &cut_short, not_own.c_str()},
+      {"a folder", "d.svg", &folder, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    reset_test_state();
+    write_pair(four_points());
+    const std::string name = path(c.name);
+    if (c.before == &folder) {
+      std::filesystem::create_directory(name);
+    } else if (c.before != nullptr) {
+      write(name, *c.before);
+    }
+    const bool file_before = std::filesystem::is_regular_file(name);
+    const std::string old = file_before ? contents(name) : "";
+    inspect_request r = request("stats");
+    r.svg_file = name;
+    if (c.refusal == nullptr) {
+      EXPECT_EQ(status_ok, run_stats(r));
+      EXPECT_EQ("", err());
+      EXPECT_EQ(0u, contents(name).find(std::string(svg_opening) + "<svg "));
+      EXPECT_NE(std::string::npos, contents(name).find("</svg>"));
+    } else {
+      EXPECT_EQ(status_failed, run_stats(r));
+      const std::string start = "zel_inspect: stats: will not replace " + name + ": ";
+      EXPECT_EQ(0u, err().find(start)) << err();
+      if (*c.refusal != '\0') {
+        EXPECT_EQ(start.substr(0, start.size() - 2) + c.refusal + "\n", err());
+      }
+      EXPECT_EQ(1, std::count(err().begin(), err().end(), '\n'));
+      EXPECT_EQ("", out());
+      if (file_before) {
+        EXPECT_EQ(old, contents(name));
+      }
+    }
+    EXPECT_FALSE(std::filesystem::exists(svg_temporary_name(name)));
+    std::filesystem::remove_all(name);
+  }
+}
+
+TEST_F(InspectCommands, AFailedSvgLeavesTheOldPictureAndNoTemporaryFile) {
+  write_pair(four_points());
+  const std::string name = path("d.svg");
+  const std::string old = std::string(svg_opening) + "<svg>the picture before</svg>\n";
+  const std::string temporary = svg_temporary_name(name);
+  const struct {
+    const char* what;
+    platform::fake_file_faults faults;
+    bool stale_temporary;  // a file of the temporary name is there already
+    const char* reason;
+  } cases[] = {
+      {"a full disk", {.refuse_writes_from = 100}, false, "No space left on device"},
+      {"a failed close", {.refuse_close = true}, false, "Input/output error"},
+      {"the temporary name taken", {}, true, "cannot create "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    reset_test_state();
+    write(name, old);
+    if (c.stale_temporary) write(temporary, "not the inspector's");
+    platform::fake().file_faults[temporary] = c.faults;
+    inspect_request r = request("stats");
+    r.svg_file = name;
+    EXPECT_EQ(status_failed, run_stats(r));
+    EXPECT_EQ(0u, err().find("zel_inspect: stats: cannot write " + name + ": ")) << err();
+    EXPECT_NE(std::string::npos, err().find(c.reason)) << err();
+    EXPECT_EQ(old, contents(name));
+    if (c.stale_temporary) {
+      // Not the inspector's file: it stays.
+      EXPECT_EQ("not the inspector's", contents(temporary));
+      std::filesystem::remove(temporary);
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(temporary));
+    }
+  }
+}
+
+// The elements of one class="..." group of a picture, as (x, text) per
+// line or label: a line's x1, a label's x and its text.
+struct svg_mark {
+  double x;
+  double y;
+  std::string text;
+};
+std::vector<svg_mark> svg_group(const std::string& svg, const std::string& group) {
+  const std::size_t start = svg.find("<g class=\"" + group + "\"");
+  if (start == std::string::npos) return {};
+  const std::string body = svg.substr(start, svg.find("</g>", start) - start);
+  std::vector<svg_mark> marks;
+  const std::regex mark(R"re(<(?:line x1|text x)="([-0-9.]+)" y1?="([-0-9.]+)"[^>]*>([^<]*))re");
+  for (auto m = std::sregex_iterator(body.begin(), body.end(), mark); m != std::sregex_iterator();
+       ++m) {
+    marks.push_back({std::stod((*m)[1]), std::stod((*m)[2]), (*m)[3]});
+  }
+  return marks;
+}
+
+TEST(InspectSvg, AxesFitTheirLabelsAndTicksStandOnBinEdges) {
+  const struct {
+    float threshold;
+    int bins;
+    std::int64_t most;
+  } cases[] = {
+      {0.3f, 10, 2852}, {0.3f, 400, 87}, {0.3f, 1000, 208657692},
+      {2.0f, 10, 1},    {0.05f, 7, 0},   {1.7f, 50, 999999999},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << "t = " << c.threshold << ", " << c.bins << " bins, " << c.most);
+    pair_statistics s;
+    s.threshold = c.threshold;
+    s.bins.assign(static_cast<std::size_t>(c.bins), 0);
+    s.bins.back() = c.most;
+    s.bins.front() = c.most / 3;
+    const std::string svg = render_distance_svg(s, "run.ngdbin, run.ngibin");
+    ASSERT_EQ(0u, svg.find(svg_opening));
+
+    // The frame: M left top V base H right.
+    std::smatch frame;
+    ASSERT_TRUE(std::regex_search(
+        svg, frame, std::regex(R"re(<path d="M([0-9.]+) ([0-9.]+)V([0-9.]+)H([0-9.]+)")re")));
+    const double left = std::stod(frame[1]);
+    const double right = std::stod(frame[4]);
+
+    // Every count label, even one of nine digits, ends right of the title
+    // "pairs" at a digit width of 0.6 of the font; the steps are 1, 2 or 5
+    // times a power of ten, and the top one reaches the fullest bin.
+    const auto counts = svg_group(svg, "y-labels");
+    ASSERT_GE(counts.size(), 2u);
+    std::vector<std::int64_t> values;
+    for (const svg_mark& label : counts) {
+      EXPECT_GE(label.x - 0.6 * svg_font_size * static_cast<double>(label.text.size()),
+                svg_count_title_right)
+          << label.text;
+      values.push_back(std::stoll(label.text));
+    }
+    EXPECT_EQ(0, values.front());
+    EXPECT_GE(values.back(), c.most);
+    const std::int64_t step = values[1] - values[0];
+    std::int64_t mantissa = step;
+    while (mantissa % 10 == 0) mantissa /= 10;
+    EXPECT_TRUE(mantissa == 1 || mantissa == 2 || mantissa == 5) << step;
+    for (std::size_t k = 1; k < values.size(); ++k) EXPECT_EQ(step, values[k] - values[k - 1]);
+    EXPECT_LE(values.size(), 6u);
+
+    // Distance ticks on bin edges, labelled with the edge's distance.
+    const auto ticks = svg_group(svg, "x-ticks");
+    const auto labels = svg_group(svg, "x-labels");
+    ASSERT_EQ(ticks.size(), labels.size());
+    EXPECT_GE(ticks.size(), std::min(c.bins + 1, 3));
+    EXPECT_LE(ticks.size(), 12u);
+    for (std::size_t k = 0; k < ticks.size(); ++k) {
+      const double bin = (ticks[k].x - left) / (right - left) * c.bins;
+      EXPECT_NEAR(std::round(bin), bin, 0.01) << ticks[k].x;
+      EXPECT_NEAR(labels[k].x, ticks[k].x, 0.01);
+      EXPECT_NEAR(std::stod(labels[k].text), std::round(bin) * c.threshold / c.bins,
+                  1e-4 * c.threshold)
+          << labels[k].text;
+    }
+    EXPECT_EQ("0", labels.front().text);
+
+    // The angle scale: θ = 2 asin(d/2), in degrees, where d falls.
+    EXPECT_NE(std::string::npos, svg.find("in degrees</text>"));
+    const auto angles = svg_group(svg, "angle-labels");
+    EXPECT_GE(angles.size(), 3u);
+    for (const svg_mark& label : angles) {
+      ASSERT_EQ("&#176;", label.text.substr(label.text.size() - 6));
+      const double theta = std::stod(label.text) * std::numbers::pi / 180;
+      EXPECT_NEAR(left + (right - left) * 2 * std::sin(theta / 2) / c.threshold, label.x, 0.01)
+          << label.text;
+    }
+
+    // Bars without a white outline, which at many bins would hide them.
+    EXPECT_EQ(std::string::npos, svg.find("stroke=\"white\""));
+  }
+}
+
+TEST(InspectSvg, NamesOnePairInTheSingular) {
+  pair_statistics s;
+  s.threshold = 0.5f;
+  s.bins = {0, 1};
+  EXPECT_NE(std::string::npos, render_distance_svg(s, "a").find(">Distances of 1 pair below"));
+  s.bins = {2, 1};
+  EXPECT_NE(std::string::npos, render_distance_svg(s, "a").find(">Distances of 3 pairs below"));
 }
 
 }  // namespace

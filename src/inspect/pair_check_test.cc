@@ -149,11 +149,25 @@ TEST_F(PairCheck, EachDamageNamesItsPropertyAndGridPoint) {
        "corrupt: equal lengths: the distance file holds one record more than the index file, "
        "after the last group"},
       {"thresholds differ", [](pair_bytes& p) { set_record(p.indices, 1, bits(0.25f)); },
-       "corrupt: identical headers: record 1, the threshold, holds 0.5 in the distance file and "
-       "0.25 in the index file"},
+       "corrupt: identical headers: the files come from different runs: thresholds 0.5 and "
+       "0.25"},
       {"NGPs differ", [](pair_bytes& p) { set_record(p.indices, 2, word(4)); },
-       "corrupt: identical headers: record 2, the number of grid points, holds 5 in the "
-       "distance file and 4 in the index file"},
+       "corrupt: identical headers: the files come from different runs: NGP 5 and 4"},
+      {"files of two runs, of other lengths",
+       [](pair_bytes& p) {
+         p.indices = four_points().indices;
+         set_record(p.indices, 1, bits(0.25f));
+       },
+       "corrupt: equal lengths: the distance file holds 15 records, the index file 10; the files "
+       "come from different runs: thresholds 0.5 and 0.25, NGP 5 and 4"},
+      {"the files given the wrong way round",
+       [](pair_bytes& p) { std::swap(p.distances, p.indices); },
+       "corrupt: grid point 1: index range: neighbour 1, grid point 1040187392, outside 1..5; "
+       "the files may be given in the wrong order: the distance file comes first, then the "
+       "index file"},
+      {"an index that reads as a distance, in files the right way round",
+       [](pair_bytes& p) { set_record(p.indices, 9, bits(0.25f)); },
+       "corrupt: grid point 3: index range: neighbour 1, grid point 1048576000, outside 1..5"},
       {"threshold above 2",
        [](pair_bytes& p) {
          set_record(p.distances, 1, bits(2.5f));

@@ -32,8 +32,24 @@ std::int64_t pair_count(const pair_statistics& s);
 
 std::string render_statistics(const pair_statistics& s);
 
-// A self-contained SVG document: one bar per bin, the axes, their ends
-// labelled; title names the pair.
+// "1 pair", "2 pairs".
+std::string pairs_text(std::int64_t n);
+
+// How every picture of the inspector begins: stats --svg replaces a file
+// only when it begins so, that is, only a picture that it wrote itself.
+constexpr std::string_view svg_opening =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<!-- zel_inspect: histogram of the distances of a pair of result files -->\n";
+
+// The size of the picture's labels, and where the count axis's title,
+// "pairs", drawn upright along the left edge, ends on the right.
+constexpr double svg_font_size = 12;
+constexpr double svg_count_title_right = 22;
+
+// A self-contained SVG document beginning with svg_opening: one bar per
+// bin, the count axis with round ticks, the distance axis with ticks on bin
+// edges and, along the top, the same axis as the angle between the stress
+// tensors in degrees; title names the pair.
 std::string render_distance_svg(const pair_statistics& s, std::string_view title);
 
 #endif  // ZEL_INSPECT_PAIR_STATISTICS_H

@@ -18,6 +18,39 @@ pair_finding unreadable(std::string reason) {
   return f;
 }
 
+// Headers that differ mostly mean files of two runs: said plainly, with
+// the values of both, the distance file's first. Empty when they agree.
+std::string different_runs(const std::uint32_t d[2], const std::uint32_t i[2]) {
+  std::string text;
+  if (d[0] != i[0]) {
+    text += "thresholds " + float_text(std::bit_cast<float>(d[0])) + " and " +
+            float_text(std::bit_cast<float>(i[0]));
+  }
+  if (d[1] != i[1]) {
+    text += std::string(text.empty() ? "" : ", ") + "NGP " +
+            std::to_string(static_cast<std::int32_t>(d[1])) + " and " +
+            std::to_string(static_cast<std::int32_t>(i[1]));
+  }
+  return text.empty() ? text : "the files come from different runs: " + text;
+}
+
+// An entry as the files of a pair given the wrong way round show it: their
+// headers and counts agree, so only the entries tell. The index is out of
+// range and reads as a distance of the pair, and the distance reads as an
+// index; a true distance that did would be below 1e-37, which no two
+// distinct stress states give.
+bool looks_swapped(const result_pair& pair, std::uint32_t distance_bits, std::uint32_t index_bits) {
+  const auto index = static_cast<std::int32_t>(index_bits);
+  const auto as_index = static_cast<std::int32_t>(distance_bits);
+  const float as_distance = std::bit_cast<float>(index_bits);
+  return (index < 1 || index > pair.ngp) && as_distance >= 0.0f && as_distance < pair.threshold &&
+         as_index >= 1 && as_index <= pair.ngp;
+}
+
+constexpr const char* swapped_files_hint =
+    "; the files may be given in the wrong order: the distance file comes first, then the index "
+    "file";
+
 }  // namespace
 
 pair_finding corrupt_at(std::int64_t point, std::string property, std::string detail) {
@@ -107,21 +140,11 @@ bool open_pair(const std::string& distance_name, const std::string& index_name, 
     }
     return fail(corrupt_at(0, "headers", lengths + ": fewer than the two header records"));
   }
-  if (nd != ni && nd != ni + 1) return fail(corrupt_at(0, "equal lengths", lengths));
-  if (d[0] != i[0]) {
-    return fail(corrupt_at(0, "identical headers",
-                           "record 1, the threshold, holds " +
-                               float_text(std::bit_cast<float>(d[0])) +
-                               " in the distance file and " +
-                               float_text(std::bit_cast<float>(i[0])) + " in the index file"));
+  const std::string runs = different_runs(d, i);
+  if (nd != ni && nd != ni + 1) {
+    return fail(corrupt_at(0, "equal lengths", lengths + (runs.empty() ? "" : "; " + runs)));
   }
-  if (d[1] != i[1]) {
-    return fail(corrupt_at(
-        0, "identical headers",
-        "record 2, the number of grid points, holds " +
-            std::to_string(static_cast<std::int32_t>(d[1])) + " in the distance file and " +
-            std::to_string(static_cast<std::int32_t>(i[1])) + " in the index file"));
-  }
+  if (!runs.empty()) return fail(corrupt_at(0, "identical headers", runs));
   pair->threshold_bits = d[0];
   pair->threshold = std::bit_cast<float>(d[0]);
   pair->ngp = static_cast<std::int32_t>(d[1]);
@@ -274,5 +297,11 @@ bool group_walk::next_neighbour(std::int32_t* index, std::uint32_t* distance_bit
   if (!indices_.get(r, &i)) return stop_unreadable(indices_);
   *index = static_cast<std::int32_t>(i);
   ++taken_;
+  if (looks_swapped(*pair_, *distance_bits, i)) {
+    return stop(corrupt_at(point_, "index range",
+                           "neighbour " + std::to_string(taken_) + ", grid point " +
+                               std::to_string(*index) + ", outside 1.." +
+                               std::to_string(pair_->ngp) + swapped_files_hint));
+  }
   return true;
 }

@@ -76,7 +76,9 @@ class group_walk {
   bool seek_group(std::int32_t target);
 
   // The next neighbour of the current group. False after its last one, or
-  // when the walk stopped in the group (end() tells why).
+  // when the walk stopped in the group (end() tells why): also at an entry
+  // that shows the two files given the wrong way round, which the other
+  // properties of the walk cannot tell.
   bool next_neighbour(std::int32_t* index, std::uint32_t* distance_bits);
 
   std::int32_t point() const { return point_; }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -179,6 +180,16 @@ bool current_directory(std::string* directory) {
     if (errno != ERANGE || buffer.size() > (1u << 20)) return false;
     buffer.resize(buffer.size() * 2);
   }
+}
+
+os_error rename_file(const std::string& from, const std::string& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) return last_error();
+  return {};
+}
+
+os_error remove_file(const std::string& name) {
+  if (::unlink(name.c_str()) != 0) return last_error();
+  return {};
 }
 
 bool entry_exists(const std::string& name) {

@@ -193,6 +193,16 @@ name_bounds locate_file_name(std::string_view path) {
   return bounds;
 }
 
+os_error rename_file(const std::string& from, const std::string& to) {
+  if (!MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return last_error();
+  return {};
+}
+
+os_error remove_file(const std::string& name) {
+  if (!DeleteFileA(name.c_str())) return last_error();
+  return {};
+}
+
 bool entry_exists(const std::string& name) {
   return GetFileAttributesA(name.c_str()) != INVALID_FILE_ATTRIBUTES;
 }

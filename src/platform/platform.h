@@ -133,6 +133,14 @@ os_error truncate_file(file_handle file, std::uint64_t length);
 
 os_error close_file(file_handle file);
 
+// Gives the file from the name to, replacing a file of that name, in one
+// step where the system allows it: readers see either the old file or the
+// new one, never a part of it. Both names lie in the same folder.
+os_error rename_file(const std::string& from, const std::string& to);
+
+// Removes the file of that name.
+os_error remove_file(const std::string& name);
+
 // ---- File system queries ----------------------------------------------------
 
 // The current directory, or false when the system reports none.

@@ -184,6 +184,12 @@ os_error close_file(file_handle file) {
   return refuse && !error.failed() ? os_error{fake_io_error} : error;
 }
 
+os_error rename_file(const std::string& from, const std::string& to) {
+  return host::rename_file(from, to);
+}
+
+os_error remove_file(const std::string& name) { return host::remove_file(name); }
+
 bool current_directory(std::string* directory) { return host::current_directory(directory); }
 
 bool full_path_name(std::string_view name, std::string* full) {

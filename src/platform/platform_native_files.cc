@@ -46,6 +46,12 @@ os_error truncate_file(file_handle file, std::uint64_t length) {
 
 os_error close_file(file_handle file) { return host::close_file(file); }
 
+os_error rename_file(const std::string& from, const std::string& to) {
+  return host::rename_file(from, to);
+}
+
+os_error remove_file(const std::string& name) { return host::remove_file(name); }
+
 bool current_directory(std::string* directory) { return host::current_directory(directory); }
 
 bool full_path_name(std::string_view name, std::string* full) {
