@@ -186,13 +186,20 @@ TEST(TerminalDialog, CtrlDCancelsAnywhereAndEnterTakesTheDefault) {
     Terminal terminal(dir);
     ASSERT_TRUE(terminal.wait_for("File name: ")) << terminal.screen();
     ASSERT_TRUE(terminal.type_into_file_prompt("gridpoints.zel\r")) << terminal.screen();
-    // Enter alone: the ZEL file's own path, which exists.
+    // Up brings the default into the line to edit: the ZEL file's path
+    // with its extension changed.
     ASSERT_TRUE(terminal.wait_for("File name [" + dir + "/gridpoints.zel]: ")) << terminal.screen();
+    ASSERT_TRUE(terminal.type_into_file_prompt("\033[A\b\b\bngdbin\r")) << terminal.screen();
+    // Enter alone takes the default: the path just chosen.
+    ASSERT_TRUE(terminal.wait_for("File name [" + dir + "/gridpoints.ngdbin]: "))
+        << terminal.screen();
     ASSERT_TRUE(terminal.type_into_file_prompt("\r")) << terminal.screen();
-    // Up brings the default into the line: the same path again.
-    ASSERT_TRUE(terminal.wait_for("File name [" + dir + "/gridpoints.zel]: ")) << terminal.screen();
-    ASSERT_TRUE(terminal.type_into_file_prompt("\033[A\r")) << terminal.screen();
-    ASSERT_TRUE(terminal.wait_for("File " + dir + "/gridpoints.zel\r")) << terminal.screen();
+    ASSERT_TRUE(terminal.wait_for("result 1:  NGD file = gridpoints.ngdbin")) << terminal.screen();
+    ASSERT_TRUE(terminal.wait_for("result 2:  NDI file = gridpoints.ngdbin")) << terminal.screen();
+    ASSERT_TRUE(terminal.wait_for("= ? ")) << terminal.screen();
+    terminal.type("0.5\r");
+    // One name for both result files: the second cannot be created.
+    ASSERT_TRUE(terminal.wait_for("cannot open result file")) << terminal.screen();
     terminal.type("\r");
     EXPECT_EQ(0, terminal.wait_exit());
   }
