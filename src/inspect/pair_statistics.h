@@ -32,6 +32,9 @@ std::int64_t pair_count(const pair_statistics& s);
 
 std::string render_statistics(const pair_statistics& s);
 
+// text with &, <, > and " written as XML entities.
+std::string xml_escaped(std::string_view text);
+
 // "1 pair", "2 pairs".
 std::string pairs_text(std::int64_t n);
 
