@@ -94,14 +94,15 @@ std::string net_line(const std::vector<std::array<double, 3>>& vectors) {
   return "<path d=\"" + d + "\"/>\n";
 }
 
-// The primitive circle, its ticks every 10 degrees and north; the 10-degree
-// equatorial net beneath when asked for.
-std::string net_frame(bool grid) {
+// The 10-degree equatorial net. Beneath markers it is light grey; over the
+// cells of a density, which would hide it, half-transparent white.
+std::string net_grid(bool over_cells) {
   std::string out;
-  out += "<circle class=\"primitive\" cx=\"" + at(centre_x) + "\" cy=\"" + at(centre_y) +
-         "\" r=\"" + at(rim) + "\" fill=\"white\" stroke=\"black\"/>\n";
-  if (grid) {
-    out += "<g class=\"grid\" fill=\"none\" stroke=\"#c8c8c8\" stroke-width=\"0.7\">\n";
+  {
+    out += over_cells
+               ? "<g class=\"grid\" fill=\"none\" stroke=\"white\" stroke-opacity=\"0.55\" "
+                 "stroke-width=\"0.7\">\n"
+               : "<g class=\"grid\" fill=\"none\" stroke=\"#c8c8c8\" stroke-width=\"0.7\">\n";
     // Great circles through north and south, dipping every 10 degrees to
     // the east and west, and small circles about the north-south axis.
     for (int dip = 10; dip < 180; dip += 10) {
@@ -128,6 +129,20 @@ std::string net_frame(bool grid) {
     out += line_element(centre_x - rim, centre_y, centre_x + rim, centre_y);
     out += "</g>\n";
   }
+  return out;
+}
+
+std::string net_disc() {
+  return "<circle cx=\"" + at(centre_x) + "\" cy=\"" + at(centre_y) + "\" r=\"" + at(rim) +
+         "\" fill=\"white\"/>\n";
+}
+
+// The primitive circle, its ticks every 10 degrees, the centre and north:
+// drawn last, over whatever the net shows.
+std::string net_rim() {
+  std::string out;
+  out += "<circle class=\"primitive\" cx=\"" + at(centre_x) + "\" cy=\"" + at(centre_y) +
+         "\" r=\"" + at(rim) + "\" fill=\"none\" stroke=\"black\"/>\n";
   out += "<g class=\"rim-ticks\" stroke=\"black\">\n";
   for (int trend = 0; trend < 360; trend += 10) {
     const double s = std::sin(trend * radian), c = std::cos(trend * radian);
@@ -214,7 +229,7 @@ std::string density_cells_of(const std::vector<double>& shade,
   return out + "</g>\n";
 }
 
-// Round steps for a bar over [0, top]: about four.
+// Round steps for a bar over [0, top]: at most five.
 std::vector<std::pair<double, std::string>> count_labels(std::int64_t top) {
   std::vector<std::pair<double, std::string>> labels;
   if (top <= 0) return {{0.0, "0"}};
@@ -222,7 +237,7 @@ std::vector<std::pair<double, std::string>> count_labels(std::int64_t top) {
   for (std::int64_t power = 1;; power *= 10) {
     bool found = false;
     for (std::int64_t m : {1, 2, 5}) {
-      if (top <= 4 * m * power) {
+      if (top <= 5 * m * power) {
         step = m * power;
         found = true;
         break;
@@ -329,7 +344,8 @@ std::string render_stereonet(const stereonet_picture& picture) {
   out += text_element(page_width / 2, 24, "middle", title, " font-size=\"16\"");
   out += text_element(page_width / 2, 44, "middle", subtitle, " font-size=\"14\"");
   out += text_element(page_width / 2, 62, "middle", xml_escaped(picture.files), " fill=\"#555\"");
-  out += net_frame(picture.grid);
+  out += net_disc();
+  if (picture.grid && !density) out += net_grid(false);
 
   const double t = picture.threshold;
   if (density) {
@@ -381,6 +397,8 @@ std::string render_stereonet(const stereonet_picture& picture) {
     }
     out += colour_bar(110, below, above, "stress difference d", "angle &#952; = 2&#183;asin(d/2)");
   }
+  if (picture.grid && density) out += net_grid(true);
+  out += net_rim();
   out += "<g class=\"own\" stroke=\"white\" stroke-width=\"1.5\">\n";
   out += circle_marker("own-s1", project_axis(own[0], own[1]), 9, "black", "white");
   out += square_marker("own-s3", project_axis(own[2], own[3]), 8, "black", "white");
@@ -458,7 +476,8 @@ std::string render_overview(const overview_picture& picture) {
                           std::to_string(low) + " to " + std::to_string(high) + " per grid point",
                       " font-size=\"14\"");
   out += text_element(page_width / 2, 62, "middle", xml_escaped(picture.files), " fill=\"#555\"");
-  out += net_frame(picture.grid);
+  out += net_disc();
+  if (picture.grid && !density) out += net_grid(false);
   const std::int64_t top = std::max<std::int32_t>(high, 1);
   if (density) {
     density_grid cells;
@@ -489,6 +508,8 @@ std::string render_overview(const overview_picture& picture) {
     }
     out += "</g>\n";
   }
+  if (picture.grid && density) out += net_grid(true);
+  out += net_rim();
   out += colour_bar(
       110, count_labels(top), {},
       density ? "mean neighbours per grid point in the cell" : "neighbours per grid point", "");
