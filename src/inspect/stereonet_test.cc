@@ -257,6 +257,25 @@ TEST_F(StereonetCommand, RefusesWithAMessageAndWritesNothing) {
   EXPECT_EQ(foreign, contents(out));
 }
 
+TEST_F(StereonetCommand, AnEarlyEndDrawsOnlyWholeGroups) {
+  pair_bytes p = four_points();
+  p.distances.resize(4 * 6);  // the run ended after grid point 2
+  p.indices.resize(4 * 6);
+  write_pair(p);
+  write(path("run.zel"), four_zel);
+  EXPECT_EQ(status_ok, run(args("1"))) << err();
+  EXPECT_EQ(2u, occurrences(contents(path("n.svg")), "class=\"s1\""));
+  std::filesystem::remove(path("n.svg"));
+
+  std::vector<std::string> all = args("");
+  all.insert(all.begin() + 1, "--all");
+  for (const auto& a : {args("3"), all}) {
+    EXPECT_EQ(status_incomplete, run(a));
+    EXPECT_EQ("zel_inspect: stereonet: incomplete: the run ended after grid point 2 of 4\n", err());
+    EXPECT_FALSE(std::filesystem::exists(path("n.svg")));
+  }
+}
+
 TEST_F(StereonetCommand, ReplacesItsOwnPicturesOfEitherKind) {
   write(path("run.zel"), four_zel);
   // A histogram of stats, then a stereonet over it, then a stereonet again.
