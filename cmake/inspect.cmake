@@ -1,5 +1,6 @@
 # zel_inspect, the companion inspector of result files. It reads the
-# result files through the platform layer alone.
+# result files through the platform layer, and the ZEL file with the
+# program's own reader from the model layer.
 
 add_library(zel_inspect_core STATIC
   src/inspect/record_reader.cc
@@ -7,13 +8,14 @@ add_library(zel_inspect_core STATIC
   src/inspect/symmetry.cc
   src/inspect/pair_check.cc
   src/inspect/pair_statistics.cc
+  src/inspect/stereonet.cc
   src/inspect/number_text.cc
   src/inspect/text_sink.cc
   src/inspect/inspect_commands.cc
   src/inspect/command_line.cc
 )
 target_include_directories(zel_inspect_core PUBLIC src)
-target_link_libraries(zel_inspect_core PUBLIC zel_platform)
+target_link_libraries(zel_inspect_core PUBLIC zel_model zel_platform)
 set_source_files_properties(src/inspect/command_line.cc PROPERTIES
   COMPILE_DEFINITIONS "ZEL_VERSION=\"${PROJECT_VERSION}\"")
 
@@ -26,6 +28,7 @@ if(BUILD_TESTING)
     src/inspect/pair_check_test.cc
     src/inspect/inspect_commands_test.cc
     src/inspect/command_line_test.cc
+    src/inspect/stereonet_test.cc
   )
   target_include_directories(zel_inspect_tests PRIVATE src tests ${CMAKE_SOURCE_DIR})
   target_link_libraries(zel_inspect_tests PRIVATE zel_inspect_core zel_search zel_platform_fake GTest::gtest_main)

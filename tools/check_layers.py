@@ -5,7 +5,8 @@ The code is built in layers, each using only those below it:
 
     platform < model < io < search < run
 
-and zel_inspect (src/inspect/) uses the platform layer alone. A file may
+and zel_inspect (src/inspect/) uses the platform layer, and the model
+layer for the program's own reader of the ZEL file. A file may
 include headers of its own layer and of the layers below. Within src/ the
 files, each header taken together with its source, must not include one
 another in a circle. Tests (*_test.cc, test_*.h) may also include the test
@@ -22,7 +23,7 @@ import sys
 LAYERS = ["platform", "model", "io", "search", "run"]
 # What each folder may include, besides itself.
 ALLOWED = {layer: set(LAYERS[: k + 1]) for k, layer in enumerate(LAYERS)}
-ALLOWED["inspect"] = {"platform", "inspect"}
+ALLOWED["inspect"] = {"platform", "model", "inspect"}
 # The inspector's tests make their result files with the program's own
 # search, so they may use it.
 TEST_ALLOWED = dict(ALLOWED)

@@ -11,6 +11,8 @@
 
 const char* const inspect_help_text =
     R"(Usage: zel_inspect COMMAND [OPTION]... DISTANCE_FILE INDEX_FILE [POINTS]
+       zel_inspect stereonet [--grid] -o FILE.svg ZEL DISTANCE_FILE INDEX_FILE
+                             K|--all
 Inspects the result files of a zel_analyzer run: the distance file (.ngdbin)
 and the index file (.ngibin), given in that order.
 
@@ -53,6 +55,23 @@ Commands:
         angle between the stress tensors, 2*asin(d/2), in degrees. It
         replaces only a picture that zel_inspect wrote: any other file of
         that name is left as it is, and stats ends with status 1.
+  stereonet [--grid] -o FILE.svg ZEL DISTANCE_FILE INDEX_FILE K
+        Draws grid point K and its neighbours on a lower-hemisphere
+        equal-area (Schmidt) net: its sigma-1 axis as a large circle, its
+        sigma-3 axis as a large square, the neighbours' axes as small ones
+        coloured by their stress difference d (the colour bar also gives
+        the angle 2*asin(d/2) in degrees), beside it a histogram of the
+        neighbours' phi. Above 5000 neighbours the axes are drawn as
+        densities on equal-area cells. ZEL is the ZEL file of the run, read
+        as zel_analyzer reads it; its NGP must be the result files'.
+        --grid adds the 10-degree net. An axis plunging upwards is drawn at
+        its lower-hemisphere end.
+  stereonet [--grid] -o FILE.svg ZEL DISTANCE_FILE INDEX_FILE --all
+        Draws the sigma-1 axes of all grid points, each coloured by its
+        number of neighbours; above 5000 grid points, equal-area cells
+        coloured by the mean number of neighbours of the axes in them.
+        Like stats --svg, stereonet writes through a temporary file and
+        replaces only a picture that zel_inspect wrote.
 
 Options:
   -h, --help     show this help and exit
@@ -66,7 +85,8 @@ everything.
 Exit status:
   0  done; for check, the pair is sound
   1  the pair is corrupt, or a file cannot be read or written
-  2  the command line is wrong, or show names a grid point the files lack
+  2  the command line is wrong, or show or stereonet names a grid point the
+     files lack
   3  the pair is incomplete: the run that wrote it ended early (show, export
      and stats write what the whole groups hold first)
 )";
@@ -102,6 +122,44 @@ bool parse_points(const std::string& text, std::int64_t* first, std::int64_t* la
   return valid;
 }
 
+// ZEL DISTANCE_FILE INDEX_FILE, then POINT unless --all, and -o FILE.
+bool stereonet_operands(const std::vector<std::string>& operands, inspect_request* request,
+                        std::string* error) {
+  const std::string hint = " (try 'zel_inspect --help')";
+  if (request->all && operands.size() == 4) {
+    *error = "stereonet: give a grid point or --all, not both" + hint;
+    return false;
+  }
+  const std::size_t wanted = request->all ? 3 : 4;
+  if (operands.size() != wanted) {
+    *error = std::string("stereonet: expects a ZEL file, a distance file and an index file") +
+             (request->all ? "" : ", then a grid point or --all") + ", not " +
+             std::to_string(operands.size()) + (operands.size() == 1 ? " operand" : " operands") +
+             hint;
+    return false;
+  }
+  if (request->svg_file.empty()) {
+    *error = "stereonet: -o FILE.svg names the picture to write" + hint;
+    return false;
+  }
+  request->zel_file = operands[0];
+  request->distance_file = operands[1];
+  request->index_file = operands[2];
+  if (ends_with(operands[1], ".ngibin") && ends_with(operands[2], ".ngdbin")) {
+    *error = "stereonet: the distance file (.ngdbin) comes first, then the index file (.ngibin)";
+    return false;
+  }
+  if (!request->all) {
+    constexpr std::int64_t largest = 2147483647;
+    if (!parse_count(operands[3], largest, &request->first) || request->first < 1) {
+      *error = "stereonet: '" + operands[3] + "' is no grid point: give K, counted from 1";
+      return false;
+    }
+    request->last = request->first;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool parse_command_line(const std::vector<std::string>& args, inspect_request* request, bool* done,
@@ -126,7 +184,8 @@ bool parse_command_line(const std::vector<std::string>& args, inspect_request* r
     return true;
   }
   const std::string& command = args[0];
-  if (command != "check" && command != "show" && command != "export" && command != "stats") {
+  if (command != "check" && command != "show" && command != "export" && command != "stats" &&
+      command != "stereonet") {
     *error = (starts_with(command, "-") ? "unknown option '" : "unknown command '") + command +
              "'" + hint;
     return false;
@@ -169,6 +228,16 @@ bool parse_command_line(const std::vector<std::string>& args, inspect_request* r
         *error = "stats: --svg needs a file name" + hint;
         return false;
       }
+    } else if (command == "stereonet" && (arg == "-o" || is("--output"))) {
+      if (!value_of(arg == "-o" ? "-o" : "--output", &request->svg_file)) return false;
+      if (request->svg_file.empty()) {
+        *error = "stereonet: -o needs a file name" + hint;
+        return false;
+      }
+    } else if (command == "stereonet" && arg == "--all") {
+      request->all = true;
+    } else if (command == "stereonet" && arg == "--grid") {
+      request->grid = true;
     } else if (command == "stats" && is("--bins")) {
       std::string value;
       if (!value_of("--bins", &value)) return false;
@@ -183,6 +252,8 @@ bool parse_command_line(const std::vector<std::string>& args, inspect_request* r
       return false;
     }
   }
+
+  if (command == "stereonet") return stereonet_operands(operands, request, error);
 
   const std::size_t wanted = command == "show" ? 3 : 2;
   if (operands.size() != wanted) {
@@ -225,5 +296,6 @@ int run_inspector(const std::vector<std::string>& args) {
   if (request.command == "check") return run_check(request);
   if (request.command == "show") return run_show(request);
   if (request.command == "export") return run_export(request);
+  if (request.command == "stereonet") return run_stereonet(request);
   return run_stats(request);
 }

@@ -1,5 +1,6 @@
 #include "inspect/inspect_commands.h"
 
+#include <algorithm>
 #include <bit>
 #include <string_view>
 #include <vector>
@@ -8,7 +9,9 @@
 #include "inspect/pair_check.h"
 #include "inspect/pair_statistics.h"
 #include "inspect/result_pair.h"
+#include "inspect/stereonet.h"
 #include "inspect/text_sink.h"
+#include "model/zel_reader.h"
 #include "platform/platform.h"
 
 namespace {
@@ -56,7 +59,7 @@ bool may_replace_svg(const std::string& name, std::string* error) {
     *error = "will not replace " + name + ": " + platform::error_text(e);
     return false;
   }
-  std::string start(svg_opening.size(), '\0');
+  std::string start(std::max(svg_opening.size(), stereonet_svg_opening.size()), '\0');
   std::size_t got = 0;
   const platform::os_error read = platform::read_at(file, 0, start.data(), start.size(), &got);
   platform::close_file(file);
@@ -64,7 +67,10 @@ bool may_replace_svg(const std::string& name, std::string* error) {
     *error = "will not replace " + name + ": " + platform::error_text(read);
     return false;
   }
-  if (got == start.size() && start == svg_opening) return true;
+  start.resize(got);
+  for (std::string_view opening : {svg_opening, stereonet_svg_opening}) {
+    if (start.substr(0, opening.size()) == opening) return true;
+  }
   *error = "will not replace " + name + ": it is not an SVG picture written by zel_inspect";
   return false;
 }
@@ -241,4 +247,82 @@ int run_stats(const inspect_request& request) {
   text_sink out;
   out.put(render_statistics(stats));
   return finish(request, out, end);
+}
+
+int run_stereonet(const inspect_request& request) {
+  result_pair pair;
+  pair_finding finding;
+  if (!open_pair(request.distance_file, request.index_file, &pair, &finding)) {
+    return walk_failure(request, finding);
+  }
+  pair_closer closer{pair};
+  if (!request.all && (request.first < 1 || request.first > pair.ngp)) {
+    report_error("stereonet: " + (pair.ngp < 1 ? std::string("the files hold no grid points")
+                                               : "grid point " + std::to_string(request.first) +
+                                                     " is not in 1.." + std::to_string(pair.ngp)));
+    return status_usage;
+  }
+  std::string refusal;
+  if (!may_replace_svg(request.svg_file, &refusal)) {
+    report_error("stereonet: " + refusal);
+    return status_failed;
+  }
+  // The program's own reader, so that the grid points are numbered as the
+  // run that wrote the files numbered them.
+  std::int32_t ngp = 0;
+  grid_points points;
+  std::vector<zel_values> values;
+  const zel_failure failed = read_zel_file(request.zel_file, &ngp, &points, &values);
+  free_points(points);
+  if (failed.failed) {
+    report_error("stereonet: cannot read ZEL file " + request.zel_file + ": " + failed.message +
+                 (failed.line_number > 0 ? " " + std::to_string(failed.line_number) : ""));
+    return status_failed;
+  }
+  if (ngp != pair.ngp) {
+    report_error("stereonet: ZEL file " + request.zel_file + " has " + std::to_string(ngp) +
+                 " grid points, the result files " + std::to_string(pair.ngp) +
+                 ": they are not of one run");
+    return status_failed;
+  }
+  const std::string files =
+      request.zel_file + ", " + request.distance_file + ", " + request.index_file;
+  std::string svg;
+  group_walk walk(pair);
+  if (request.all) {
+    overview_picture picture;
+    picture.threshold = pair.threshold;
+    picture.values = &values;
+    picture.grid = request.grid;
+    picture.files = files;
+    picture.counts.reserve(values.size());
+    // The counts alone: the walk skips each group's neighbours.
+    while (walk.next_group()) picture.counts.push_back(walk.count());
+    if (walk.end().state != pair_state::sound) return walk_failure(request, walk.end());
+    svg = render_overview(picture);
+  } else {
+    stereonet_picture picture;
+    picture.point = static_cast<std::int32_t>(request.first);
+    picture.values = values[static_cast<std::size_t>(request.first - 1)];
+    picture.threshold = pair.threshold;
+    picture.grid = request.grid;
+    picture.files = files;
+    if (walk.seek_group(picture.point)) {
+      picture.neighbours.reserve(static_cast<std::size_t>(walk.count()));
+      std::int32_t j = 0;
+      std::uint32_t bits = 0;
+      while (walk.next_neighbour(&j, &bits)) {
+        picture.neighbours.push_back(
+            {values[static_cast<std::size_t>(j - 1)], std::bit_cast<float>(bits)});
+      }
+    }
+    if (walk.stopped()) return walk_failure(request, walk.end());
+    svg = render_stereonet(picture);
+  }
+  std::string error;
+  if (!write_svg(request.svg_file, svg, &error)) {
+    report_error("stereonet: " + error);
+    return status_failed;
+  }
+  return status_ok;
 }

@@ -22,13 +22,16 @@ struct inspect_request {
   std::int64_t last = 0;
   bool tsv = false;      // export
   int bins = 10;         // stats
-  std::string svg_file;  // stats, when set
+  std::string svg_file;  // stats, when set; stereonet's picture
+  std::string zel_file;  // stereonet
+  bool all = false;      // stereonet: every grid point's sigma-1 axis, not one grid point's
+  bool grid = false;     // stereonet: the 10-degree net
 };
 
-// stats --svg replaces only a picture that the inspector wrote itself, one
-// that begins with svg_opening: a name given by mistake must not cost the
-// user a ZEL or result file. False with the reason when name exists and is
-// no such picture.
+// stats --svg and stereonet replace only a picture that the inspector wrote
+// itself, one that begins with svg_opening or stereonet_svg_opening: a name given by mistake must
+// not cost the user a ZEL or result file. False with the reason when name exists and is no such
+// picture.
 bool may_replace_svg(const std::string& name, std::string* error);
 
 // Writes svg to svg_temporary_name(name), then renames it to name; on a
@@ -41,5 +44,6 @@ int run_check(const inspect_request& request);
 int run_show(const inspect_request& request);
 int run_export(const inspect_request& request);
 int run_stats(const inspect_request& request);
+int run_stereonet(const inspect_request& request);
 
 #endif  // ZEL_INSPECT_INSPECT_COMMANDS_H

@@ -31,29 +31,6 @@ std::string edge(const pair_statistics& s, std::size_t k) {
                       4);
 }
 
-std::string xml_escaped(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
-
 }  // namespace
 
 int bin_of(float d, float threshold, int bins) {
@@ -122,6 +99,29 @@ std::string render_statistics(const pair_statistics& s) {
                       pad_left(std::to_string(s.bins[k]), count_width);
     if (bar > 0) row += "  " + std::string(bar, '#');
     out += row + "\n";
+  }
+  return out;
+}
+
+std::string xml_escaped(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
+    }
   }
   return out;
 }

@@ -32,11 +32,15 @@ std::int64_t pair_count(const pair_statistics& s);
 
 std::string render_statistics(const pair_statistics& s);
 
+// text with &, <, > and " written as XML entities.
+std::string xml_escaped(std::string_view text);
+
 // "1 pair", "2 pairs".
 std::string pairs_text(std::int64_t n);
 
-// How every picture of the inspector begins: stats --svg replaces a file
-// only when it begins so, that is, only a picture that it wrote itself.
+// How the histogram begins. stats --svg and stereonet replace a file only
+// when it begins so or as a stereonet does (stereonet_svg_opening), that
+// is, only a picture that the inspector wrote itself.
 constexpr std::string_view svg_opening =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
     "<!-- zel_inspect: histogram of the distances of a pair of result files -->\n";

@@ -2,6 +2,7 @@
 
 #include "model/zel_reader.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -32,6 +33,11 @@ zel_failure close_and_fail(platform::file_handle file, const char* message,
 }  // namespace
 
 zel_failure read_zel_file(const std::string& name, std::int32_t* ngp, grid_points* points) {
+  return read_zel_file(name, ngp, points, nullptr);
+}
+
+zel_failure read_zel_file(const std::string& name, std::int32_t* ngp, grid_points* points,
+                          std::vector<zel_values>* values) {
   platform::file_handle file;
   if (platform::open_for_reading(name, &file).failed()) return zel_failure{true, not_found, 0};
   // The read buffer is the reader's first storage: refused, it is reported
@@ -56,6 +62,13 @@ zel_failure read_zel_file(const std::string& name, std::int32_t* ngp, grid_point
     if (data == nullptr) return close_and_fail(file, no_memory, 0);
     points->data.reset(data);
     points->size = static_cast<std::size_t>(count);
+    if (values != nullptr) {
+      try {
+        values->resize(points->size);
+      } catch (const std::bad_alloc&) {
+        return close_and_fail(file, no_memory, 0);
+      }
+    }
   }
 
   // The holders keep what was read, in degrees, so that a null value
@@ -71,6 +84,9 @@ zel_failure read_zel_file(const std::string& name, std::int32_t* ngp, grid_point
     for (int j = 0; j < 4; ++j) radians[j] = fields[j] * degree;
     points->data[static_cast<std::size_t>(i - 1)] =
         reduced_stress(radians[0], radians[1], radians[2], radians[3], fields[4]);
+    if (values != nullptr) {
+      std::copy(fields, fields + 5, (*values)[static_cast<std::size_t>(i - 1)].begin());
+    }
   }
   (void)platform::close_file(file);
   return zel_failure{};

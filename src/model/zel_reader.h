@@ -5,8 +5,10 @@
 #ifndef ZEL_MODEL_ZEL_READER_H
 #define ZEL_MODEL_ZEL_READER_H
 
+#include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "model/grid_point.h"
 
@@ -27,5 +29,16 @@ constexpr std::int32_t max_grid_points = 76695844;
 // is closed again and the returned value says why; *points then holds what
 // was allocated (the caller releases it).
 zel_failure read_zel_file(const std::string& name, std::int32_t* ngp, grid_points* points);
+
+// The five numbers a grid point was built from, in degrees as read: trend
+// and plunge of the sigma-1 axis, trend and plunge of the sigma-3 axis, phi.
+using zel_values = std::array<float, 5>;
+
+// The same read, which also hands back in *values each grid point's five
+// numbers as the reader took them (a null value repeating the one before):
+// a drawing of the axes needs them, and the tensor keeps them only
+// implicitly. Fails exactly where read_zel_file fails.
+zel_failure read_zel_file(const std::string& name, std::int32_t* ngp, grid_points* points,
+                          std::vector<zel_values>* values);
 
 #endif  // ZEL_MODEL_ZEL_READER_H

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/platform_fake.h"
 #include "tests/test_state.h"
@@ -164,6 +165,45 @@ TEST_F(ZelReader, NullValueRepeatsTheAngleAsWritten) {
     // Bit patterns, not values: -0 and 0 must not pass for each other.
     EXPECT_EQ(0, std::memcmp(&want, &got,
                              sizeof(grid_point)));  // NOLINT(bugprone-suspicious-memory-comparison)
+  }
+}
+
+TEST_F(ZelReader, HandsBackTheValuesAsRead) {
+  // The values are those the points were built from: a null value or a
+  // slash repeats the grid point before, a failure is the plain reader's.
+  static const struct {
+    const char* content;
+    bool failed;
+    std::int32_t line_number;
+    std::vector<zel_values> values;
+  } cases[] = {
+      {"2\n30 20 210 70 0.5\n,,-90,5,/\n",
+       false,
+       0,
+       {{30, 20, 210, 70, 0.5f}, {30, 20, -90, 5, 0.5f}}},
+      {"1\n350 -5 80 10 1\n", false, 0, {{350, -5, 80, 10, 1}}},
+      {"3\n1 2 3 4 5\n1 2 x 4 5\n1 2 3 4 5\n", true, 3, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.content);
+    const std::string name = write_file("values.zel", c.content);
+    std::int32_t ngp = 0;
+    grid_points points;
+    std::vector<zel_values> values;
+    const zel_failure failure = read_zel_file(name, &ngp, &points, &values);
+    const zel_failure plain = read(c.content);
+    EXPECT_EQ(c.failed, failure.failed);
+    EXPECT_STREQ(plain.message, failure.message);
+    EXPECT_EQ(c.line_number, failure.line_number);
+    EXPECT_TRUE(platform::fake().open_files.empty()) << "the ZEL file was left open";
+    if (c.failed) continue;
+    EXPECT_EQ(c.values, values);
+    ASSERT_EQ(points_.size, points.size);
+    for (std::size_t k = 0; k < points.size; ++k) {
+      EXPECT_EQ(0,
+                std::memcmp(&points_.data[k], &points.data[k],
+                            sizeof(grid_point)));  // NOLINT(bugprone-suspicious-memory-comparison)
+    }
   }
 }
 
