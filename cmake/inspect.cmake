@@ -35,6 +35,13 @@ if(BUILD_TESTING)
   if(ZEL_PROCESS_TESTS)
     target_sources(zel_inspect_tests PRIVATE tests/process_runner.cc)
   endif()
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    # GCC 12 warns wrongly about uninitialised members inside std::regex's
+    # automaton when sanitizers instrument it; the warning says nothing
+    # about this project's code.
+    set_source_files_properties(src/inspect/inspect_commands_test.cc PROPERTIES
+      COMPILE_OPTIONS -Wno-maybe-uninitialized)
+  endif()
   target_compile_definitions(zel_inspect_tests PRIVATE
     ZEL_PROCESS_TESTS=${ZEL_PROCESS_TESTS}
     ZEL_ANALYZER_PATH="$<TARGET_FILE:zel_analyzer>"
