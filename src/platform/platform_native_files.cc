@@ -1,4 +1,5 @@
-// Files, paths and folders for the program: the host's own, unchanged.
+// Opening, writing and closing files for the program: the host's own,
+// unchanged. The test stand-in has its own versions of these, with faults.
 
 #include "platform/host.h"
 #include "platform/platform.h"
@@ -10,17 +11,6 @@ std::string error_text(os_error error) { return host::error_text(error); }
 os_error open_for_reading(const std::string& name, file_handle* file) {
   return host::open_for_reading(name, file);
 }
-
-os_error read_file(file_handle file, char* buffer, std::size_t capacity, std::size_t* got) {
-  return host::read_file(file, buffer, capacity, got);
-}
-
-os_error read_at(file_handle file, std::uint64_t offset, char* buffer, std::size_t capacity,
-                 std::size_t* got) {
-  return host::read_at(file, offset, buffer, capacity, got);
-}
-
-os_error file_size(file_handle file, std::uint64_t* size) { return host::file_size(file, size); }
 
 os_error create_new_file(const std::string& name, file_handle* file) {
   return host::create_new_file(name, file);
@@ -40,28 +30,6 @@ os_error write_pair_at(file_handle file, std::uint64_t offset, std::string_view 
   return host::write_pair_at(file, offset, first, second, written);
 }
 
-os_error truncate_file(file_handle file, std::uint64_t length) {
-  return host::truncate_file(file, length);
-}
-
 os_error close_file(file_handle file) { return host::close_file(file); }
-
-os_error rename_file(const std::string& from, const std::string& to) {
-  return host::rename_file(from, to);
-}
-
-os_error remove_file(const std::string& name) { return host::remove_file(name); }
-
-bool current_directory(std::string* directory) { return host::current_directory(directory); }
-
-bool full_path_name(std::string_view name, std::string* full) {
-  return host::full_path_name(name, full);
-}
-
-name_bounds locate_file_name(std::string_view path) { return host::locate_file_name(path); }
-
-bool entry_exists(const std::string& name) { return host::entry_exists(name); }
-
-bool directory_exists(const std::string& name) { return host::directory_exists(name); }
 
 }  // namespace platform
