@@ -81,11 +81,7 @@ void set_overprint() {
   state.message_overprint = true;
 }
 
-void close_message_channel() {
-  end_open_line();
-  state.message_connected = false;
-  state.message_overprint = false;
-}
+void close_message_channel() { end_on_failure(close_message_unit()); }
 
 bool message_channel_connected() { return state.message_connected; }
 

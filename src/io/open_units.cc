@@ -66,6 +66,13 @@ unit_failure end_console_line() {
   return write_console(console_state.line_open_channel, "\n");
 }
 
+unit_failure close_message_unit() {
+  const unit_failure failure = end_console_line();
+  console_state.message_connected = false;
+  console_state.message_overprint = false;
+  return failure;
+}
+
 void drop_console_after_failure() {
   if (console_state.line_open && !console_state.stdout_failed) platform::write_stdout("\n");
   console_state.line_open = false;

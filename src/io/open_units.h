@@ -63,6 +63,10 @@ unit_failure write_console(int channel_number, std::string_view bytes);
 // ends it.
 unit_failure end_console_line();
 
+// Closes the message channel: ends an open line as end_console_line does
+// and disconnects the channel; the next write on it connects it again.
+unit_failure close_message_unit();
+
 // The console's close by the fatal exit: the LF for an open line is written
 // only while standard output still works, and its outcome is not looked at,
 // since the exit is already reporting a failure; the message channel is

@@ -51,13 +51,7 @@ void write_diagnostic(int error_number, int channel_number, std::string_view fil
 }  // namespace
 
 void end_program() {
-  unit_failure failure;
-  if (console().message_connected) {
-    failure = end_console_line();
-    console().message_connected = false;
-    console().message_overprint = false;
-  }
-  end_on_failure(failure);
+  if (console().message_connected) end_on_failure(close_message_unit());
   end_on_failure(close_all_result_files());
   platform::exit_process(0);
 }

@@ -3,7 +3,6 @@
 #include "io/result_file.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cstddef>
 #include <new>
