@@ -235,6 +235,21 @@ TEST_F(Program, HelpAndVersionAnswerWithoutADialog) {
   EXPECT_NE(std::string::npos, run_program(options).out.find("No zel file specified"));
 }
 
+// Replies as a script from another system writes them: CR LF line ends, an
+// empty line for the name before, and a last line without a line end.
+TEST_F(Program, PlainRepliesLoseTheirLineEndsAndAnEmptyOneTakesTheNameBefore) {
+  write_file_bytes(path("grid.zel"), three_points);
+  run_result r = run("grid.zel\r\n\r\nnowhere/x\r\ni");
+  ASSERT_TRUE(r.exited);
+  EXPECT_EQ(0, r.status);
+  EXPECT_NE(std::string::npos, r.err.find("nowhere/x\nThe folder does not exist.")) << r.err;
+  // The second reply took the ZEL file's path, without a CR; the checks stop
+  // there, after the third reply was taken from the last line.
+  EXPECT_NE(std::string::npos,
+            r.out.find("   File " + path("grid.zel") + "\r\n     already exist.\r\n"))
+      << r.out;
+}
+
 TEST_F(Program, EmptyReplyTakesThePathOfTheDialogBefore) {
   write_file_bytes(path("grid.zel"), three_points);
   // The second dialog starts with the ZEL file's path, which exists.

@@ -53,14 +53,6 @@ void read_free_real(float* target) {
   }
 }
 
-bool read_console_line(std::string* line) {
-  end_open_line();
-  // A file name longer than a path can be is refused anyway: no need to
-  // keep more of a runaway line than this.
-  constexpr std::size_t kept_reply = 64 * 1024;
-  return read_line(console_source(), line, kept_reply);
-}
-
 void pause_program() {
   end_open_line();
   for (;;) {

@@ -1,11 +1,10 @@
 // The console input channel: standard input, read through one buffered
-// source that every reader shares (the threshold reply and the pause), so
-// that a line read ahead by one is never lost to the next.
+// source that the threshold reply and the pause share, so that a line read
+// ahead by one is never lost to the next.
 
 #ifndef ZEL_IO_CONSOLE_INPUT_H
 #define ZEL_IO_CONSOLE_INPUT_H
 
-#include <string>
 
 #include "model/text_source.h"
 
@@ -23,10 +22,6 @@ void reset_console_input();
 // program with channel 5 and CONIN$: 59 invalid value, 64 conversion error
 // or quoted text, 24 end of input, 39 read failure.
 void read_free_real(float* target);
-
-// Reads one line (its line end removed) for a file prompt. Returns false at
-// the end of input.
-bool read_console_line(std::string* line);
 
 // Writes the pause notice and reads one line from standard input (at most
 // 1024 bytes): Enter alone, or the end of input, ends the pause; anything

@@ -121,18 +121,6 @@ TEST_F(ConsoleInput, FailedReplyEndsTheProgram) {
   }
 }
 
-TEST_F(ConsoleInput, ReadsPromptLinesWithoutTheirLineEnd) {
-  fake().stdin_script = "/w/grid.zel\r\n\n/w/last";
-  std::string line;
-  EXPECT_TRUE(read_console_line(&line));
-  EXPECT_EQ("/w/grid.zel", line);
-  EXPECT_TRUE(read_console_line(&line));
-  EXPECT_EQ("", line);
-  EXPECT_TRUE(read_console_line(&line));
-  EXPECT_EQ("/w/last", line);
-  EXPECT_FALSE(read_console_line(&line));
-}
-
 TEST_F(ConsoleInput, PauseEndsAtEnterOrEndOfInput) {
   static const struct {
     const char* script;
