@@ -103,6 +103,18 @@ std::string render_statistics(const pair_statistics& s) {
   return out;
 }
 
+std::string svg_document_start(std::string_view opening, int width, int height,
+                               std::string_view title) {
+  const std::string w = std::to_string(width);
+  const std::string h = std::to_string(height);
+  std::string out(opening);
+  out += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + w + "\" height=\"" + h +
+         "\" viewBox=\"0 0 " + w + " " + h + "\" font-family=\"sans-serif\" font-size=\"12\">\n";
+  out += "<title>" + xml_escaped(title) + "</title>\n";
+  out += "<rect x=\"0\" y=\"0\" width=\"" + w + "\" height=\"" + h + "\" fill=\"white\"/>\n";
+  return out;
+}
+
 std::string xml_escaped(std::string_view text) {
   std::string out;
   for (char c : text) {
@@ -243,12 +255,7 @@ std::string render_distance_svg(const pair_statistics& s, std::string_view title
     return base - plot_h * static_cast<double>(count) / static_cast<double>(count_top);
   };
 
-  std::string out(svg_opening);
-  out +=
-      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"640\" height=\"380\" "
-      "viewBox=\"0 0 640 380\" font-family=\"sans-serif\" font-size=\"12\">\n";
-  out += "<title>" + xml_escaped(title) + "</title>\n";
-  out += "<rect x=\"0\" y=\"0\" width=\"640\" height=\"380\" fill=\"white\"/>\n";
+  std::string out = svg_document_start(svg_opening, 640, 380, title);
   out += "<text x=\"320\" y=\"20\" text-anchor=\"middle\" font-size=\"14\">Distances of " +
          pairs_text(pair_count(s)) + " below t = " + float_text(s.threshold) + "</text>\n";
   out += "<text x=\"320\" y=\"36\" text-anchor=\"middle\" fill=\"#555\">" + xml_escaped(title) +

@@ -73,12 +73,7 @@ std::string axis_text(float trend, float plunge) {
 }
 
 std::string svg_start(std::string_view opening, const std::string& title) {
-  std::string out(opening);
-  out +=
-      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"960\" height=\"640\" "
-      "viewBox=\"0 0 960 640\" font-family=\"sans-serif\" font-size=\"12\">\n";
-  out += "<title>" + xml_escaped(title) + "</title>\n";
-  out += "<rect x=\"0\" y=\"0\" width=\"960\" height=\"640\" fill=\"white\"/>\n";
+  std::string out = svg_document_start(opening, 960, 640, title);
   out += "<clipPath id=\"net\"><circle cx=\"" + at(centre_x) + "\" cy=\"" + at(centre_y) +
          "\" r=\"" + at(rim) + "\"/></clipPath>\n";
   return out;
