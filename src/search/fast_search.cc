@@ -436,9 +436,9 @@ search_outcome fast_search(const grid_points& points, std::int32_t ngp, float th
   }
   // Every end of the search waits until no worker reads the grid points any
   // more: the caller may release them as soon as it has the outcome.
-  auto end = [&](search_end how, std::int64_t last_group, const char* message) {
+  auto finished = [&](const search_outcome& outcome) {
     pool.stop();
-    return search_outcome{how, last_group, message != nullptr ? "main" : nullptr, message};
+    return outcome;
   };
 
   std::int64_t point = 1;
@@ -464,7 +464,7 @@ search_outcome fast_search(const grid_points& points, std::int32_t ngp, float th
         if (s.chunks.empty()) {
           if (s.failure != nullptr) {
             hold.unlock();
-            return end(search_end::no_memory, point - 1, s.failure);
+            return finished(out_of_memory(point - 1, s.failure));
           }
           s.complete = false;
           ++p.written_batches;
@@ -477,11 +477,11 @@ search_outcome fast_search(const grid_points& points, std::int32_t ngp, float th
         p.changed.notify_all();
       }
       if (!write_chunk(next, point, ngp, output)) {
-        return end(search_end::interrupted, point - 1, nullptr);
+        return finished(search_outcome{search_end::interrupted, point - 1});
       }
-      if (next.failure != nullptr) return end(search_end::no_memory, point - 1, next.failure);
+      if (next.failure != nullptr) return finished(out_of_memory(point - 1, next.failure));
       give_back(p, std::move(next));
     }
   }
-  return end(search_end::complete, ngp, nullptr);
+  return finished(search_outcome{search_end::complete, ngp});
 }

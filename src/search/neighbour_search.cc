@@ -23,11 +23,11 @@ struct neighbour {
 // allocated once when they are started.
 constexpr std::size_t list_start_capacity = 16;
 
-search_outcome no_memory(std::int64_t last_group, const char* message) {
+}  // namespace
+
+search_outcome out_of_memory(std::int64_t last_group, const char* message) {
   return search_outcome{search_end::no_memory, last_group, "main", message};
 }
-
-}  // namespace
 
 bool finish_group(std::int64_t i, std::int32_t ngp) {
   if (i % progress_interval == 0) {
@@ -47,7 +47,7 @@ search_outcome reference_search(const grid_points& points, std::int32_t ngp, flo
     try {
       list.reserve(list_start_capacity);
     } catch (const std::bad_alloc&) {
-      return no_memory(i - 1, "Memory allocation error for ent");
+      return out_of_memory(i - 1, "Memory allocation error for ent");
     }
 
     const float* xi = points.data[static_cast<std::size_t>(i - 1)].x;
@@ -64,7 +64,7 @@ search_outcome reference_search(const grid_points& points, std::int32_t ngp, flo
       try {
         list.insert(place, neighbour{static_cast<std::int32_t>(j), d});
       } catch (const std::bad_alloc&) {
-        return no_memory(i - 1, "Memory allocation error for new");
+        return out_of_memory(i - 1, "Memory allocation error for new");
       }
     }
 

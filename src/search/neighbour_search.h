@@ -38,6 +38,10 @@ struct search_outcome {
   const char* message = nullptr;
 };
 
+// The outcome of a search that could not list the group after last_group:
+// the report names the main program and message.
+search_outcome out_of_memory(std::int64_t last_group, const char* message);
+
 // What follows the group of grid point i in every search: every 1000 grid
 // points the records reach the system and the progress line is shown.
 // Returns true when an interrupt asks the search to stop here, after a whole
