@@ -436,8 +436,7 @@ TEST_F(Faults, InterruptDuringTheSearchEndsAfterAWholeGroup) {
     const std::string last = std::to_string(w.groups);
     EXPECT_EQ("zel_analyzer: interrupted after grid point " + last + " of " +
                   std::to_string(points) +
-                  "; both result files hold the complete groups of grid points 1 to " + last +
-                  "\n",
+                  "; both result files hold the complete groups of grid points 1 to " + last + "\n",
               r.err);
   }
 }

@@ -5,7 +5,6 @@
 #ifndef ZEL_IO_CONSOLE_INPUT_H
 #define ZEL_IO_CONSOLE_INPUT_H
 
-
 #include "model/text_source.h"
 
 constexpr int console_input_number = 5;

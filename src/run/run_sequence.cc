@@ -62,10 +62,9 @@ void write_headers(result_file& file, float threshold, std::int32_t ngp) {
   close_open_result_files();
   end_open_line();
   const std::string last = std::to_string(last_group);
-  platform::write_stderr("zel_analyzer: interrupted after grid point " + last + " of " +
-                         std::to_string(ngp) +
-                         "; both result files hold the complete groups of grid points 1 to " +
-                         last + "\n");
+  platform::write_stderr(
+      "zel_analyzer: interrupted after grid point " + last + " of " + std::to_string(ngp) +
+      "; both result files hold the complete groups of grid points 1 to " + last + "\n");
   platform::end_as_interrupted();
 }
 
