@@ -83,15 +83,20 @@ def main(argv):
     if len(argv) == 2 and argv[1] in ("-h", "--help"):
         sys.stdout.write(__doc__)
         return 0
+    # A random grid's count is known before its points, which are then
+    # written as they come: tens of millions of them would not fit in
+    # memory as Python objects.
     if len(argv) == 4 and argv[1] == "random":
-        points = list(random_points(int(argv[2]), int(argv[3])))
+        count = int(argv[2])
+        points = random_points(count, int(argv[3]))
     elif len(argv) == 3 and argv[1] == "regular":
         points = list(regular_points(int(argv[2])))
+        count = len(points)
     else:
         sys.stderr.write(__doc__)
         return 2
     out = sys.stdout
-    out.write("%d\n" % len(points))
+    out.write("%d\n" % count)
     for p in points:
         out.write("%9.4f %8.4f %9.4f %8.4f %6.4f\n" % p)
     return 0
