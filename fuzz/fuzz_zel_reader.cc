@@ -5,7 +5,9 @@
 // its time on the lines rather than on the allocator (the reader's handling
 // of huge counts is tested on its own). Checked on every input: the report
 // is one of the reader's three, with a line number that fits the count, and
-// a successful read holds exactly max(count, 0) grid points.
+// a successful read holds exactly max(count, 0) grid points; and the
+// line-by-line reader and the window reader give the same outcome, values
+// and grid points to the bit.
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -16,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "model/free_format.h"
 #include "model/text_source.h"
@@ -61,7 +64,43 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::int32_t ngp = 0;
   grid_points points;
   const zel_failure failure = read_zel_file(name, &ngp, &points);
+
+  // The line-by-line reader and the window reader with windows of a few
+  // bytes, chosen by the input, must agree in everything.
+  zel_read_settings in_sequence;
+  in_sequence.in_sequence = true;
+  zel_read_settings windows;
+  const std::uint8_t choice = size > 0 ? data[size - 1] : 0;
+  windows.window_bytes = 8 + choice % 61;
+  windows.block_bytes = 1 + (choice >> 3) % 13;
+  windows.threads = 1 + choice % 3;
+  std::int32_t ngp_plain = 0;
+  std::int32_t ngp_windows = 0;
+  grid_points plain_points;
+  grid_points window_points;
+  std::vector<zel_values> plain_values;
+  std::vector<zel_values> window_values;
+  const zel_failure plain =
+      read_zel_file(name, &ngp_plain, &plain_points, &plain_values, in_sequence);
+  const zel_failure windowed =
+      read_zel_file(name, &ngp_windows, &window_points, &window_values, windows);
   close(fd);
+  for (const zel_failure* f : {&plain, &windowed}) {
+    if (f->failed != failure.failed || std::strcmp(f->message, failure.message) != 0 ||
+        f->line_number != failure.line_number) {
+      fault("readers fail differently at line", f->line_number);
+    }
+  }
+  if (ngp_plain != ngp || ngp_windows != ngp) fault("readers read the count differently", ngp);
+  if (!failure.failed) {
+    if (plain_values != window_values) fault("readers read different values", ngp);
+    for (std::size_t k = 0; k < points.size; ++k) {
+      if (std::memcmp(&points.data[k], &plain_points.data[k], sizeof(grid_point)) != 0 ||
+          std::memcmp(&points.data[k], &window_points.data[k], sizeof(grid_point)) != 0) {
+        fault("readers built different grid points at", static_cast<long>(k + 1));
+      }
+    }
+  }
 
   if (ngp != count) fault("count read differently", ngp);
   if (!failure.failed) {

@@ -45,9 +45,12 @@ struct cursor {
 
   void sync() { source.begin = static_cast<std::size_t>(next - source.buffer.get()); }
 
+  // Whether the input ended because the system failed to read it.
+  bool read_failed() const { return source.error.failed(); }
+
   // Why the input ended: the system's failure or the plain end.
   read_status end_status() const {
-    return source.error.failed() ? read_status::read_error : read_status::end_of_input;
+    return read_failed() ? read_status::read_error : read_status::end_of_input;
   }
 
   int peek_refill() {
@@ -62,6 +65,17 @@ struct cursor {
     last = source.buffer.get() + source.end;
     return more ? static_cast<unsigned char>(*next) : -1;
   }
+};
+
+// The bytes of one line held in memory, read by the same number scanner:
+// its end is the end of the line's bytes, never a failed read.
+struct span_cursor {
+  const char* next;
+  const char* last;
+
+  int peek() const { return next != last ? static_cast<unsigned char>(*next) : -1; }
+  void take() { ++next; }
+  bool read_failed() const { return false; }
 };
 
 bool is_digit(int c) { return c >= '0' && c <= '9'; }
@@ -110,7 +124,8 @@ struct item {
 // unless it is the CR of a CR LF line end. A CR as the last byte of the
 // input spoils it too: alone, a CR ends no line (a file of CR-ended lines
 // is one line), so the last line must not read as if it ended there.
-read_status end_of_number(cursor& in) {
+template <typename Cursor>
+read_status end_of_number(Cursor& in) {
   const int c = in.peek();
   switch (c) {
     case ' ':
@@ -125,11 +140,11 @@ read_status end_of_number(cursor& in) {
       const int after = in.peek();
       if (after == '\n') return read_status::ok;
       // A failed read may have kept the LF back: that failure is the report.
-      if (after < 0 && in.source.error.failed()) return read_status::read_error;
+      if (after < 0 && in.read_failed()) return read_status::read_error;
       return read_status::invalid_value;
     }
     case -1:
-      return in.source.error.failed() ? read_status::read_error : read_status::ok;
+      return in.read_failed() ? read_status::read_error : read_status::ok;
     default:
       return read_status::invalid_value;
   }
@@ -154,7 +169,8 @@ void add_digit(decimal* d, int c, bool after_point) {
 // Reads a number from its first byte (a sign, a digit, or the byte after a
 // leading decimal point when point_taken). When star is given, a string of
 // digits followed by '*' stops there with *star set: a repeat count.
-read_status scan_number(cursor& in, decimal* d, bool point_taken, bool* star) {
+template <typename Cursor>
+read_status scan_number(Cursor& in, decimal* d, bool point_taken, bool* star) {
   d->negative = false;
   d->real_form = point_taken;
   d->dropped_nonzero = false;
@@ -307,7 +323,7 @@ read_status scan_item(cursor& in, item* it) {
       return read_status::ok;
     case -1:
       it->null = true;
-      return in.source.error.failed() ? read_status::read_error : read_status::ok;
+      return in.read_failed() ? read_status::read_error : read_status::ok;
     default:
       return scan_value(in, it, nullptr);
   }
@@ -485,7 +501,121 @@ read_status read_fields(text_source& source, T* targets, int count) {
   return status;
 }
 
+// Whether a number may end before c, the byte after it, as end_of_number
+// decides; a CR only when the line's LF follows it.
+bool ends_number(const span_cursor& in, int c) {
+  switch (c) {
+    case ' ':
+    case '\t':
+    case ',':
+    case '/':
+    case ')':
+    case '\n':
+    case -1:
+      return true;
+    case '\r':
+      return in.next + 1 != in.last && in.next[1] == '\n';
+    default:
+      return false;
+  }
+}
+
+// The numbers of an ordinary file, "-12.345" and the like, in one pass:
+// a sign, at most eight significant digits (2^24 at most) with or without
+// a point, and no exponent, which is exactly the quotient or product of two exact floats
+// that to_float takes for them, with the same sign of zero. False, with
+// nothing taken, for any other number, which the full scanner then reads.
+bool scan_short_number(span_cursor& in, float* value) {
+  const char* at = in.next;
+  const char* const last = in.last;
+  bool negative = false;
+  if (at != last && (*at == '+' || *at == '-')) negative = *at++ == '-';
+  std::uint32_t leading = 0;
+  int digits = 0;  // significant ones
+  int exponent = 0;
+  bool point = false;
+  bool any_digit = false;
+  for (; at != last; ++at) {
+    const char c = *at;
+    if (c >= '0' && c <= '9') {
+      any_digit = true;
+      if (digits == 0 && c == '0') {
+        if (point) --exponent;
+        continue;
+      }
+      if (++digits > 8) return false;
+      leading = leading * 10 + static_cast<std::uint32_t>(c - '0');
+      if (point) --exponent;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+  }
+  if (!any_digit || exponent < -10 || leading > (1u << 24)) return false;
+  span_cursor after{at, last};
+  if (!ends_number(after, after.peek())) return false;  // an exponent, a '*', ...
+  static constexpr float powers[11] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f,
+                                       1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+  const float sign = negative ? -1.0f : 1.0f;
+  const float m = static_cast<float>(leading);
+  *value = digits == 0 ? sign * 0.0f : sign * (m / powers[-exponent]);
+  in.next = at;
+  return true;
+}
+
+// One plain number of a plain line: a sign, digits and a decimal point,
+// or a leading point, and an exponent, ended as any number is ended. False
+// for anything else, a repeat count among them.
+bool scan_plain_value(span_cursor& in, float* value) {
+  if (scan_short_number(in, value)) return true;
+  decimal number;
+  bool star = false;
+  read_status status;
+  if (in.peek() == '.') {
+    in.take();
+    if (!is_digit(in.peek())) return false;  // a truth value or no value
+    status = scan_number(in, &number, true, nullptr);
+  } else {
+    status = scan_number(in, &number, false, &star);
+  }
+  return status == read_status::ok && !star && to_float(number, value) == read_status::ok;
+}
+
 }  // namespace
+
+bool read_plain_line(const char* line, const char* end, float* targets, int count) {
+  span_cursor in{line, end};
+  if (count <= 0 || in.peek() == 0x1A) return false;
+  // What the full reader does on such a line, restricted to values: a
+  // comma after a value separates, any other comma is a null value.
+  bool comma_separates = false;
+  int field = 0;
+  for (;;) {
+    const int c = in.peek();
+    switch (c) {
+      case ' ':
+      case '\t':
+      case '\r':
+        in.take();
+        continue;
+      case ',':
+        if (!comma_separates) return false;
+        comma_separates = false;
+        in.take();
+        continue;
+      case '+':
+      case '-':
+      case '.':
+        break;
+      default:
+        if (!is_digit(c)) return false;  // the line's end, a slash, a null value...
+    }
+    if (!scan_plain_value(in, targets + field)) return false;
+    if (++field == count) return true;
+    comma_separates = true;
+  }
+}
 
 read_status read_integer_fields(text_source& source, std::int32_t* targets, int count) {
   return read_fields(source, targets, count);

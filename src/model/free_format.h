@@ -52,4 +52,14 @@ read_status read_integer_fields(text_source& source, std::int32_t* targets, int 
 // truth values give -1.0 and 0.0.
 read_status read_real_fields(text_source& source, float* targets, int count);
 
+// The same read of count real fields, for a line held in memory that serves
+// every field with a plain number: line is the line's first byte and end
+// one past its LF, or the end of the input for a last line without one.
+// True when the line is of that kind; targets then hold what
+// read_real_fields would have read from it. False for every other line
+// (null values, repeats, slashes, truth values, fields left for the next
+// line, anything invalid), which the full reader must read; targets may
+// then have been changed.
+bool read_plain_line(const char* line, const char* end, float* targets, int count);
+
 #endif  // ZEL_MODEL_FREE_FORMAT_H

@@ -7,44 +7,69 @@
 
 namespace {
 
-text_source make_source(platform::file_handle file, bool from_stdin, std::size_t block_size) {
+text_source make_source(platform::file_handle file, bool from_stdin, std::size_t block_size,
+                        std::size_t capacity) {
   text_source source;
   source.file = file;
   source.from_stdin = from_stdin;
-  source.buffer = std::make_unique_for_overwrite<char[]>(block_size);
-  source.capacity = block_size;
+  source.capacity = std::max(block_size, capacity);
+  source.buffer = std::make_unique_for_overwrite<char[]>(source.capacity);
+  source.block = block_size;
   return source;
 }
 
-}  // namespace
-
-text_source file_source(platform::file_handle file, std::size_t block_size) {
-  return make_source(file, false, block_size);
-}
-
-text_source stdin_source(std::size_t block_size) {
-  return make_source(platform::file_handle{}, true, block_size);
-}
-
-bool refill(text_source& source) {
-  if (source.begin < source.end) return true;
-  if (source.at_end || source.error.failed()) return false;
+// One system read of at most a block into the buffer from source.end on.
+// Returns false at the end of input or on a failure, which it records.
+bool read_block(text_source& source) {
   std::size_t got = 0;
-  platform::os_error error =
-      source.from_stdin ? platform::read_stdin(source.buffer.get(), source.capacity, &got)
-                        : platform::read_file(source.file, source.buffer.get(), source.capacity, &got);
-  source.begin = 0;
-  source.end = got;
+  char* into = source.buffer.get() + source.end;
+  const std::size_t room = std::min(source.block, source.capacity - source.end);
+  const platform::os_error error = source.from_stdin
+                                       ? platform::read_stdin(into, room, &got)
+                                       : platform::read_file(source.file, into, room, &got);
   if (error.failed()) {
     source.error = error;
-    source.end = 0;
     return false;
   }
   if (got == 0) {
     source.at_end = true;
     return false;
   }
+  source.end += got;
   return true;
+}
+
+}  // namespace
+
+text_source file_source(platform::file_handle file, std::size_t block_size, std::size_t capacity) {
+  return make_source(file, false, block_size, capacity);
+}
+
+text_source stdin_source(std::size_t block_size) {
+  return make_source(platform::file_handle{}, true, block_size, block_size);
+}
+
+bool refill(text_source& source) {
+  if (source.begin < source.end) return true;
+  if (source.at_end || source.error.failed()) return false;
+  source.base += source.end;
+  source.begin = 0;
+  source.end = 0;
+  return read_block(source);
+}
+
+bool top_up(text_source& source) {
+  const std::size_t kept = source.end - source.begin;
+  if (source.begin > 0) {
+    std::memmove(source.buffer.get(), source.buffer.get() + source.begin, kept);
+    source.base += source.begin;
+    source.begin = 0;
+    source.end = kept;
+  }
+  while (source.capacity - source.end >= source.block && !source.at_end && !source.error.failed() &&
+         read_block(source)) {
+  }
+  return source.end > 0;
 }
 
 bool read_line(text_source& source, std::string* line, std::size_t keep) {

@@ -6,6 +6,7 @@
 #define ZEL_MODEL_ZEL_READER_H
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -34,11 +35,26 @@ zel_failure read_zel_file(const std::string& name, std::int32_t* ngp, grid_point
 // and plunge of the sigma-1 axis, trend and plunge of the sigma-3 axis, phi.
 using zel_values = std::array<float, 5>;
 
-// The same read, which also hands back in *values each grid point's five
-// numbers as the reader took them (a null value repeating the one before):
-// a drawing of the axes needs them, and the tensor keeps them only
-// implicitly. Fails exactly where read_zel_file fails.
+// How the grid points are read. By default the file is read in windows of
+// many lines, whose plain lines (five plain numbers each) are parsed on
+// every core and whose other lines go through the one-line-after-another
+// reader in order, so that the values, the null values carried from one
+// grid point to the next and the first failure are exactly those of that
+// reader. in_sequence reads every line with it: the reference, and the way
+// left when the window's memory cannot be had.
+struct zel_read_settings {
+  bool in_sequence = false;
+  unsigned threads = 0;  // 0: every core the process may run on
+  std::size_t window_bytes = std::size_t{16} << 20;
+  std::size_t block_bytes = std::size_t{1} << 20;  // one system read
+};
+
+// The same read, which also hands back in *values (when not null) each
+// grid point's five numbers as the reader took them (a null value
+// repeating the one before): a drawing of the axes needs them, and the
+// tensor keeps them only implicitly. Fails exactly where read_zel_file
+// fails.
 zel_failure read_zel_file(const std::string& name, std::int32_t* ngp, grid_points* points,
-                          std::vector<zel_values>* values);
+                          std::vector<zel_values>* values, const zel_read_settings& settings = {});
 
 #endif  // ZEL_MODEL_ZEL_READER_H

@@ -207,4 +207,124 @@ TEST_F(ZelReader, HandsBackTheValuesAsRead) {
   }
 }
 
+// The whole outcome of one read, to set the window reader beside the
+// reader that takes one line after another.
+struct read_result {
+  zel_failure failure;
+  std::int32_t ngp = 0;
+  grid_points points;
+  std::vector<zel_values> values;
+};
+
+read_result read_with(const std::string& name, const zel_read_settings& settings) {
+  read_result r;
+  r.failure = read_zel_file(name, &r.ngp, &r.points, &r.values, settings);
+  return r;
+}
+
+void expect_same_read(const read_result& want, const read_result& got) {
+  EXPECT_EQ(want.failure.failed, got.failure.failed);
+  EXPECT_STREQ(want.failure.message, got.failure.message);
+  EXPECT_EQ(want.failure.line_number, got.failure.line_number);
+  EXPECT_EQ(want.ngp, got.ngp);
+  if (want.failure.failed || got.failure.failed) return;
+  EXPECT_EQ(want.values, got.values);
+  ASSERT_EQ(want.points.size, got.points.size);
+  for (std::size_t k = 0; k < got.points.size; ++k) {
+    // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison)
+    ASSERT_EQ(0, std::memcmp(&want.points.data[k], &got.points.data[k], sizeof(grid_point)))
+        << "grid point " << k + 1;
+  }
+}
+
+// Windows of a few bytes, read a few bytes at a time, cut into pieces for
+// up to three threads: every line meets a window's edge somewhere.
+const zel_read_settings small_windows[] = {
+    {false, 1, 16, 16}, {false, 2, 24, 5},  {false, 3, 40, 7},
+    {false, 2, 64, 64}, {false, 3, 256, 3},
+};
+
+TEST_F(ZelReader, WindowsReadWhatTheLineReaderReads) {
+  // Lines that are not plain in every way the format allows, among plain
+  // ones, and failures after them.
+  static const char* const contents[] = {
+      "4\n1 2 3 4 0.5\n10,20,,40,0.5\n5 6 7 8 0.25\n,,,,/\n",
+      "3\n1 2 3 4 0.5\n2*7 3*0.5\n1.5-1 2E 3d1 4q-1 .5\n",
+      "3\n1 2\n3 4 0.5\n\n\n   \n9 8 7 6 0.1 extra values here\n5 6 7 8 0.2/ignored\n",
+      "3\r\n1 2 3 4 0.5\r\n10 20 30 40 /\r\n 11\t22\t33\t44\t0.3\r\n",
+      "2\n1 2 3 4 0.5\n1 2 3 4 0.5",                 // no LF at the end
+      "2\n1 2 3 4 0.5\n1 2 3 4 0.5\r",               // a CR at the very end
+      "3\n1 2 3 4 0.5\n1 2 x 4 0.5\n1 2 3 4 0.5\n",  // invalid in the middle
+      "3\n1 2 3 4 0.5\n1 2 3 4\n",                   // the input ends early
+      "3\n1 2 3 4 0.5\n\x1a\n1 2 3 4 0.5\n",         // the end-of-file line
+      "2\n1 2 3 4 0.5\n1 2 3 4 1e39\n",              // beyond a float
+      "2\n1 2 3 4 0.5\nT 2 3 4 .F.\n",
+      "2\n 1 2 3 4 0.5)\n1 2 3 4 0.5\n",
+      "2\n1 2 3 4 0.5\n1 2 3 4 0.5\r\r\n",
+      "1\n1 2 '3' 4 0.5\n",
+      "0\n1 2 3 4 0.5\n",
+      "2\n1,2,3,4,0.5,\n,1,2,3,4\n",
+      "2\n+1 -2 +3. -.4 0.5\n1 2 3 4 5 \n",
+      // A read that runs on through blank lines past the window's end.
+      "4\n1 2 3 4 0.5\n5 6 7 8 0.1\n9 1\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n"
+      "\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n"
+      "2 3 0.5\n1 2 3 4 0.5\n2 3 4 5 0.5\n3 4 5 6 0.5\n",
+  };
+  for (const char* content : contents) {
+    SCOPED_TRACE(content);
+    const std::string name = write_file("windows.zel", content);
+    const read_result want = read_with(name, {true});
+    for (const zel_read_settings& settings : small_windows) {
+      SCOPED_TRACE(settings.window_bytes);
+      expect_same_read(want, read_with(name, settings));
+    }
+  }
+}
+
+TEST_F(ZelReader, WindowsReadAMixedGridAsTheLineReader) {
+  // Thousands of lines, plain ones among lines of every other kind, a line
+  // longer than a window, and the first failure far into the file; with
+  // the default windows too.
+  static const char* const pieces[] = {
+      "12.5 40 100 20 0.75\n",
+      "1,2,,4,0.5\n",
+      "3*1 0.5 0.25\n",
+      "7 8\n 9 10 0.5\n",
+      "\n",
+      "  5 6 7 8 0.1  \r\n",
+      "4 3 2 1 /\n",
+      "0.000001 1e-3 1.25D2 -0 +0.5\n",
+  };
+  std::string long_line(300, ' ');
+  long_line += "1 2 3 4 0.5\n";
+  std::uint32_t state = 12345;
+  auto next = [&state] { return (state = state * 1103515245u + 12345u) >> 16; };
+  for (bool failing : {false, true}) {
+    SCOPED_TRACE(failing);
+    const int count = 3000;
+    std::string content = std::to_string(count) + "\n";
+    for (int i = 1; i <= count; ++i) {
+      if (failing && i == 2700) {
+        content += "1 2 3 4 x\n";
+      } else if (i % 997 == 0) {
+        content += long_line;
+      } else {
+        const std::uint32_t r = next() % 16;
+        content += r < 8 ? pieces[r] : pieces[0];
+      }
+    }
+    // Blank lines and reads that span lines use up more lines than grid
+    // points: enough plain lines behind them for every count.
+    for (int i = 0; i < count; ++i) content += pieces[0];
+    const std::string name = write_file("mixed.zel", content);
+    const read_result want = read_with(name, {true});
+    EXPECT_EQ(failing, want.failure.failed);
+    for (const zel_read_settings& settings : small_windows) {
+      SCOPED_TRACE(settings.window_bytes);
+      expect_same_read(want, read_with(name, settings));
+    }
+    expect_same_read(want, read_with(name, {}));
+  }
+}
+
 }  // namespace
