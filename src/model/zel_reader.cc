@@ -112,6 +112,9 @@ struct window_reader {
   // fewer.
   std::vector<std::unique_ptr<plain_line[]>> tables;
   std::size_t table_room = 0;
+  // The values of the grid points the pass in order has given values and
+  // the window has not yet built, the first of them grid point built + 1.
+  std::unique_ptr<zel_values[]> assigned;
   std::vector<std::size_t> found;
   std::vector<std::size_t> piece_begin;  // one more than there are pieces
 };
@@ -125,11 +128,14 @@ bool make_room(window_reader& w, std::size_t bytes) {
     w.found.assign(w.threads, 0);
     w.piece_begin.assign(w.threads + 1, 0);
     w.tables.clear();
+    w.assigned.reset();
     for (unsigned p = 0; p < w.threads; ++p) {
       w.tables.push_back(std::make_unique_for_overwrite<plain_line[]>(room));
     }
+    w.assigned = std::make_unique_for_overwrite<zel_values[]>(room);
   } catch (const std::bad_alloc&) {
     w.tables.clear();
+    w.assigned.reset();
     w.table_room = 0;
     return false;
   }
@@ -166,8 +172,8 @@ void parse_piece(window_reader& w, unsigned p, std::size_t begin, std::size_t en
   w.found[p] = n;
 }
 
-// Builds grid points first+1 .. last from the values the pass in order put
-// into their own storage (the first five floats of each point).
+// Builds grid points first+1 .. last from the values the pass in order
+// gave them.
 void build_points(window_reader& w, std::int32_t first, std::int32_t last) {
   const auto begin = static_cast<std::size_t>(first);
   const auto total = static_cast<std::size_t>(last - first);
@@ -180,7 +186,7 @@ void build_points(window_reader& w, std::int32_t first, std::int32_t last) {
     for (std::size_t at = from; at < to; at += group) {
       const std::size_t n = std::min(group, to - at);
       for (std::size_t k = 0; k < n; ++k) {
-        const float* fields = w.points[at + k].tensor;
+        const float* fields = w.assigned[at + k - begin].data();
         if (w.values != nullptr) std::copy(fields, fields + field_count, w.values[at + k].begin());
         for (int j = 0; j < 4; ++j) states[k][j] = fields[j] * degree;
         states[k][4] = fields[4];
@@ -227,6 +233,9 @@ std::int32_t read_in_windows(window_reader& w, std::int32_t count, float* fields
     const std::uint64_t base = source.base;
     bool window_gone = false;
     while (done < count) {
+      // Lines of a slash alone can give more grid points than the table of
+      // values has room for: those are built before the pass goes on.
+      if (static_cast<std::size_t>(done - built) == w.table_room) break;
       while (p < pieces && pos >= piece_begin[p + 1]) {
         ++p;
         entry = 0;
@@ -237,7 +246,7 @@ std::int32_t read_in_windows(window_reader& w, std::int32_t count, float* fields
         if (entry < w.found[p] && table[entry].start == pos) {
           const plain_line& line = table[entry++];
           std::copy(line.fields, line.fields + field_count, fields);
-          std::copy(fields, fields + field_count, w.points[done].tensor);
+          std::copy(fields, fields + field_count, w.assigned[done - built].begin());
           ++done;
           pos = line.next;
           continue;
@@ -248,7 +257,7 @@ std::int32_t read_in_windows(window_reader& w, std::int32_t count, float* fields
       if (pos >= cut && pos > 0 && !source.at_end && !source.error.failed()) break;
       source.begin = pos;
       if (read_real_fields(source, fields, field_count) != read_status::ok) return done + 1;
-      std::copy(fields, fields + field_count, w.points[done].tensor);
+      std::copy(fields, fields + field_count, w.assigned[done - built].begin());
       ++done;
       if (source.base != base) {
         // The reader went on into the file beyond the window: the next
@@ -333,7 +342,8 @@ zel_failure read_zel_file(const std::string& name, std::int32_t* ngp, grid_point
   zel_values* value_data = values != nullptr ? values->data() : nullptr;
   std::int32_t failed_point = 0;
   if (count > 0) {
-    window_reader w{source, points->data.get(), value_data, 1, least_piece_bytes, {}, 0, {}, {}};
+    window_reader w{source, points->data.get(), value_data, 1, least_piece_bytes, {}, 0, {}, {},
+                    {}};
     if (windows) {
       const unsigned cores = settings.threads != 0 ? settings.threads : platform::usable_cores();
       w.threads = std::max(1u, cores);
