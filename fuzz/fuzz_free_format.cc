@@ -6,6 +6,8 @@
 // each read asks for. The same text is then read a second time in a single
 // block that holds all of it: where the blocks happen to end must never
 // change a status or a single bit of a field, so any difference is a fault.
+// Every line that the short way for plain lines takes must read the same
+// through the full reader.
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -15,6 +17,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "model/free_format.h"
@@ -60,6 +63,41 @@ transcript read_all(int fd, std::size_t block_size, unsigned plan) {
   return t;
 }
 
+// The short way for plain lines must read what the full reader reads: for
+// every line it takes, the full reader, started at the same line, must read
+// it without fault, to the same bits, and stop at the next line.
+void check_plain_lines(int fd, const char* text, std::size_t size, int wanted) {
+  for (std::size_t start = 0; start < size;) {
+    const void* lf = std::memchr(text + start, '\n', size - start);
+    const std::size_t next =
+        lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - text) + 1 : size;
+    float plain[6];
+    if (read_plain_line(text + start, text + next, plain, wanted)) {
+      if (lseek(fd, static_cast<off_t>(start), SEEK_SET) != static_cast<off_t>(start)) {
+        std::abort();
+      }
+      text_source source = file_source(platform::file_handle{fd}, 64);
+      float full[6];
+      for (float& f : full) f = real_mark;
+      if (read_real_fields(source, full, wanted) != read_status::ok) {
+        std::fprintf(stderr, "the plain line at byte %zu fails the full reader\n", start);
+        std::abort();
+      }
+      for (int k = 0; k < wanted; ++k) {
+        if (std::bit_cast<std::uint32_t>(full[k]) != std::bit_cast<std::uint32_t>(plain[k])) {
+          std::fprintf(stderr, "field %d of the plain line at byte %zu differs\n", k + 1, start);
+          std::abort();
+        }
+      }
+      if (start + source.base + source.begin != next) {
+        std::fprintf(stderr, "the full reader ends the plain line at byte %zu elsewhere\n", start);
+        std::abort();
+      }
+    }
+    start = next;
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -79,6 +117,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     left -= static_cast<std::size_t>(n);
   }
 
+  check_plain_lines(fd, reinterpret_cast<const char*>(data + 1), size - 1,
+                    (plan & 8) != 0 ? 1 + static_cast<int>(plan % 6) : 5);
   const transcript small_blocks = read_all(fd, block_size, plan);
   const transcript one_block = read_all(fd, size, plan);
   close(fd);
