@@ -2,9 +2,10 @@
 // line-by-line reader, and checks that both give the same grid points to
 // the bit.
 //
-// Usage: zel_read_timing ZEL [THREADS]
+// Usage: zel_read_timing ZEL [THREADS [once]]
 // Prints "windows SECONDS MB/s", "in sequence SECONDS MB/s" and "same" or
-// the first grid point that differs; exit status 0 when both agree.
+// the first grid point that differs; exit status 0 when both agree. With
+// "once", only the windows are timed (for a profile of them alone).
 
 #include <chrono>
 #include <cstdio>
@@ -35,8 +36,9 @@ timed_read read_timed(const char* name, const zel_read_settings& settings) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2 && argc != 3) {
-    std::fputs("usage: zel_read_timing ZEL [THREADS]\n", stderr);
+  const bool once = argc == 4 && std::strcmp(argv[3], "once") == 0;
+  if (argc < 2 || argc > 4 || (argc == 4 && !once)) {
+    std::fputs("usage: zel_read_timing ZEL [THREADS [once]]\n", stderr);
     return 2;
   }
   platform::file_handle file;
@@ -48,13 +50,14 @@ int main(int argc, char** argv) {
   }
   (void)platform::close_file(file);
   zel_read_settings windows;
-  if (argc == 3) windows.threads = static_cast<unsigned>(std::atoi(argv[2]));
+  if (argc >= 3) windows.threads = static_cast<unsigned>(std::atoi(argv[2]));
   zel_read_settings in_sequence;
   in_sequence.in_sequence = true;
 
   const double megabytes = static_cast<double>(bytes) / 1e6;
   timed_read fast = read_timed(argv[1], windows);
   std::printf("windows %.3f s %.0f MB/s\n", fast.seconds, megabytes / fast.seconds);
+  if (once) return fast.failure.failed ? 1 : 0;
   timed_read plain = read_timed(argv[1], in_sequence);
   std::printf("in sequence %.3f s %.0f MB/s\n", plain.seconds, megabytes / plain.seconds);
   if (fast.failure.failed != plain.failure.failed ||

@@ -172,13 +172,25 @@ void parse_piece(window_reader& w, unsigned p, std::size_t begin, std::size_t en
   w.found[p] = n;
 }
 
+// Grid points being built on threads of their own while the next window
+// is read and parsed.
+struct pending_build {
+  std::vector<std::thread> threads;
+  void wait() {
+    for (std::thread& t : threads) t.join();
+    threads.clear();
+  }
+  ~pending_build() { wait(); }
+};
+
 // Builds grid points first+1 .. last from the values the pass in order
-// gave them.
-void build_points(window_reader& w, std::int32_t first, std::int32_t last) {
+// gave them, on threads that pending waits for; parts for which the
+// system gives no thread are built before it returns.
+void start_build(window_reader& w, std::int32_t first, std::int32_t last, pending_build& pending) {
   const auto begin = static_cast<std::size_t>(first);
   const auto total = static_cast<std::size_t>(last - first);
   const unsigned parts = static_cast<unsigned>(std::clamp<std::size_t>(total / 4096, 1, w.threads));
-  run_parts(parts, [&](unsigned part) {
+  const auto work = [&w, begin, total, parts](unsigned part) {
     const std::size_t from = begin + total * part / parts;
     const std::size_t to = begin + total * (part + 1) / parts;
     constexpr std::size_t group = 64;
@@ -193,7 +205,15 @@ void build_points(window_reader& w, std::int32_t first, std::int32_t last) {
       }
       reduced_stresses(states, n, w.points + at);
     }
-  });
+  };
+  unsigned part = 0;
+  try {
+    pending.threads.reserve(parts);
+    for (; part < parts; ++part) pending.threads.emplace_back(work, part);
+  } catch (const std::system_error&) {
+  } catch (const std::bad_alloc&) {
+  }
+  for (; part < parts; ++part) work(part);
 }
 
 // Reads grid points 1 .. count window by window. Returns 0, or the number
@@ -202,6 +222,10 @@ std::int32_t read_in_windows(window_reader& w, std::int32_t count, float* fields
   text_source& source = w.source;
   std::int32_t done = 0;  // grid points whose values are known
   std::int32_t built = 0;
+  // The points of one window are built while the next one is read and
+  // parsed; the pass in order waits for them, as it reuses their values'
+  // table.
+  pending_build pending;
   while (done < count) {
     top_up(source);
     const char* window = source.buffer.get();
@@ -210,7 +234,10 @@ std::int32_t read_in_windows(window_reader& w, std::int32_t count, float* fields
     const std::size_t cut = complete ? source.end : whole_lines(window, source.end);
     // The tables are only an aid: without their memory the lines are read
     // one after another from here on.
-    if (!make_room(w, complete ? cut : source.capacity)) {
+    const std::size_t room_for = complete ? cut : source.capacity;
+    if (room_for / least_plain_line + 1 > w.table_room) pending.wait();
+    if (!make_room(w, room_for)) {
+      pending.wait();
       return read_in_sequence(source, done, count, fields, w.points, w.values);
     }
     const unsigned pieces =
@@ -225,6 +252,7 @@ std::int32_t read_in_windows(window_reader& w, std::int32_t count, float* fields
           lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - window) + 1 : cut;
     }
     run_parts(pieces, [&](unsigned p) { parse_piece(w, p, piece_begin[p], piece_begin[p + 1]); });
+    pending.wait();
 
     // The pass in order. pos is always a line's start.
     std::size_t pos = 0;
@@ -268,7 +296,7 @@ std::int32_t read_in_windows(window_reader& w, std::int32_t count, float* fields
       pos = source.begin;
     }
     if (!window_gone) source.begin = pos;
-    build_points(w, built, done);
+    start_build(w, built, done, pending);
     built = done;
   }
   return 0;
