@@ -53,8 +53,7 @@ zel_failure close_and_fail(platform::file_handle file, const char* message,
   return zel_failure{true, message, line_number};
 }
 
-// The grid point of five values as read; the windows build the same
-// points many at a time.
+// The grid point of five values as read.
 grid_point build_point(const float* fields) {
   // A single-precision product: the float nearest the exact product.
   float radians[4];
@@ -193,17 +192,10 @@ void start_build(window_reader& w, std::int32_t first, std::int32_t last, pendin
   const auto work = [&w, begin, total, parts](unsigned part) {
     const std::size_t from = begin + total * part / parts;
     const std::size_t to = begin + total * (part + 1) / parts;
-    constexpr std::size_t group = 64;
-    float states[group][field_count];
-    for (std::size_t at = from; at < to; at += group) {
-      const std::size_t n = std::min(group, to - at);
-      for (std::size_t k = 0; k < n; ++k) {
-        const float* fields = w.assigned[at + k - begin].data();
-        if (w.values != nullptr) std::copy(fields, fields + field_count, w.values[at + k].begin());
-        for (int j = 0; j < 4; ++j) states[k][j] = fields[j] * degree;
-        states[k][4] = fields[4];
-      }
-      reduced_stresses(states, n, w.points + at);
+    for (std::size_t at = from; at < to; ++at) {
+      const float* fields = w.assigned[at - begin].data();
+      if (w.values != nullptr) std::copy(fields, fields + field_count, w.values[at].begin());
+      w.points[at] = build_point(fields);
     }
   };
   unsigned part = 0;
