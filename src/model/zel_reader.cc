@@ -112,8 +112,9 @@ struct window_reader {
   std::vector<std::unique_ptr<plain_line[]>> tables;
   std::size_t table_room = 0;
   // The values of the grid points the pass in order has given values and
-  // the window has not yet built, the first of them grid point built + 1.
-  std::unique_ptr<zel_values[]> assigned;
+  // the window has not yet built, the first of them grid point built + 1:
+  // two tables, one filled while the other one's points are built.
+  std::unique_ptr<zel_values[]> assigned[2];
   std::vector<std::size_t> found;
   std::vector<std::size_t> piece_begin;  // one more than there are pieces
 };
@@ -127,14 +128,14 @@ bool make_room(window_reader& w, std::size_t bytes) {
     w.found.assign(w.threads, 0);
     w.piece_begin.assign(w.threads + 1, 0);
     w.tables.clear();
-    w.assigned.reset();
+    for (auto& table : w.assigned) table.reset();
     for (unsigned p = 0; p < w.threads; ++p) {
       w.tables.push_back(std::make_unique_for_overwrite<plain_line[]>(room));
     }
-    w.assigned = std::make_unique_for_overwrite<zel_values[]>(room);
+    for (auto& table : w.assigned) table = std::make_unique_for_overwrite<zel_values[]>(room);
   } catch (const std::bad_alloc&) {
     w.tables.clear();
-    w.assigned.reset();
+    for (auto& table : w.assigned) table.reset();
     w.table_room = 0;
     return false;
   }
@@ -185,15 +186,16 @@ struct pending_build {
 // Builds grid points first+1 .. last from the values the pass in order
 // gave them, on threads that pending waits for; parts for which the
 // system gives no thread are built before it returns.
-void start_build(window_reader& w, std::int32_t first, std::int32_t last, pending_build& pending) {
+void start_build(window_reader& w, const zel_values* assigned, std::int32_t first,
+                 std::int32_t last, pending_build& pending) {
   const auto begin = static_cast<std::size_t>(first);
   const auto total = static_cast<std::size_t>(last - first);
   const unsigned parts = static_cast<unsigned>(std::clamp<std::size_t>(total / 4096, 1, w.threads));
-  const auto work = [&w, begin, total, parts](unsigned part) {
+  const auto work = [&w, assigned, begin, total, parts](unsigned part) {
     const std::size_t from = begin + total * part / parts;
     const std::size_t to = begin + total * (part + 1) / parts;
     for (std::size_t at = from; at < to; ++at) {
-      const float* fields = w.assigned[at - begin].data();
+      const float* fields = assigned[at - begin].data();
       if (w.values != nullptr) std::copy(fields, fields + field_count, w.values[at].begin());
       w.points[at] = build_point(fields);
     }
@@ -214,10 +216,14 @@ std::int32_t read_in_windows(window_reader& w, std::int32_t count, float* fields
   text_source& source = w.source;
   std::int32_t done = 0;  // grid points whose values are known
   std::int32_t built = 0;
-  // The points of one window are built while the next one is read and
-  // parsed; the pass in order waits for them, as it reuses their values'
-  // table.
-  pending_build pending;
+  // The points of one window are built while the next one is read, parsed
+  // and given its values in the other table; the window after waits for
+  // them, as it reuses their table.
+  pending_build pending[2];
+  unsigned half = 0;  // the table this window fills
+  auto wait_all = [&pending] {
+    for (pending_build& p : pending) p.wait();
+  };
   while (done < count) {
     top_up(source);
     const char* window = source.buffer.get();
@@ -227,9 +233,8 @@ std::int32_t read_in_windows(window_reader& w, std::int32_t count, float* fields
     // The tables are only an aid: without their memory the lines are read
     // one after another from here on.
     const std::size_t room_for = complete ? cut : source.capacity;
-    if (room_for / least_plain_line + 1 > w.table_room) pending.wait();
+    if (room_for / least_plain_line + 1 > w.table_room) wait_all();
     if (!make_room(w, room_for)) {
-      pending.wait();
       return read_in_sequence(source, done, count, fields, w.points, w.values);
     }
     const unsigned pieces =
@@ -244,7 +249,8 @@ std::int32_t read_in_windows(window_reader& w, std::int32_t count, float* fields
           lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - window) + 1 : cut;
     }
     run_parts(pieces, [&](unsigned p) { parse_piece(w, p, piece_begin[p], piece_begin[p + 1]); });
-    pending.wait();
+    pending[half].wait();
+    zel_values* const assigned = w.assigned[half].get();
 
     // The pass in order. pos is always a line's start.
     std::size_t pos = 0;
@@ -266,7 +272,7 @@ std::int32_t read_in_windows(window_reader& w, std::int32_t count, float* fields
         if (entry < w.found[p] && table[entry].start == pos) {
           const plain_line& line = table[entry++];
           std::copy(line.fields, line.fields + field_count, fields);
-          std::copy(fields, fields + field_count, w.assigned[done - built].begin());
+          std::copy(fields, fields + field_count, assigned[done - built].begin());
           ++done;
           pos = line.next;
           continue;
@@ -277,7 +283,7 @@ std::int32_t read_in_windows(window_reader& w, std::int32_t count, float* fields
       if (pos >= cut && pos > 0 && !source.at_end && !source.error.failed()) break;
       source.begin = pos;
       if (read_real_fields(source, fields, field_count) != read_status::ok) return done + 1;
-      std::copy(fields, fields + field_count, w.assigned[done - built].begin());
+      std::copy(fields, fields + field_count, assigned[done - built].begin());
       ++done;
       if (source.base != base) {
         // The reader went on into the file beyond the window: the next
@@ -288,8 +294,9 @@ std::int32_t read_in_windows(window_reader& w, std::int32_t count, float* fields
       pos = source.begin;
     }
     if (!window_gone) source.begin = pos;
-    start_build(w, built, done, pending);
+    start_build(w, assigned, built, done, pending[half]);
     built = done;
+    half = 1 - half;
   }
   return 0;
 }
