@@ -7,6 +7,7 @@
 
 #include "model/stress_geometry.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -125,6 +126,127 @@ grid_point reduced_stress(float trend1, float plunge1, float trend3, float plung
   // y[0], the isotropic part, is zero up to rounding and carries nothing.
   for (int i = 0; i < 5; ++i) point.x[i] = y[i + 1];
   return point;
+}
+
+namespace {
+
+// How many stress states reduced_stresses takes side by side.
+constexpr std::size_t lanes = 8;
+
+// Trend and plunge to unit vectors, lane by lane as in
+// trend_plunge_to_vector. The sines and cosines are the library's, one
+// state after another; the rest is plain arithmetic on every lane.
+void axis_lanes(const float* trend, const float* plunge, float (*v)[lanes]) {
+  float colatitude[lanes];
+  float azimuth[lanes];
+  for (std::size_t l = 0; l < lanes; ++l) {
+    colatitude[l] = store(wide(half_pi) + wide(plunge[l]));
+    azimuth[l] = store(wide(half_pi) - wide(trend[l]));
+  }
+  double sin_a[lanes];
+  double cos_a[lanes];
+  double sin_z[lanes];
+  double cos_z[lanes];
+  for (std::size_t l = 0; l < lanes; ++l) {
+    sin_a[l] = std::sin(wide(colatitude[l]));
+    cos_a[l] = std::cos(wide(colatitude[l]));
+    sin_z[l] = std::sin(wide(azimuth[l]));
+    cos_z[l] = std::cos(wide(azimuth[l]));
+  }
+  for (std::size_t l = 0; l < lanes; ++l) {
+    v[0][l] = store(sin_a[l] * cos_z[l]);
+    v[1][l] = store(sin_a[l] * sin_z[l]);
+    v[2][l] = store(cos_a[l]);
+  }
+}
+
+// One group of lanes of reduced_stresses; the lanes beyond n repeat state 0.
+void reduced_stress_lanes(const float (*states)[5], std::size_t n, grid_point* out) {
+  float input[5][lanes];
+  for (std::size_t l = 0; l < lanes; ++l) {
+    for (int f = 0; f < 5; ++f) input[f][l] = states[l < n ? l : 0][f];
+  }
+  float v1[3][lanes];
+  float v2[3][lanes];
+  axis_lanes(input[0], input[1], v1);
+  axis_lanes(input[2], input[3], v2);
+  // v3 = v2 x v1, as cross_product(v2, v1).
+  float v3[3][lanes];
+  for (int i = 0; i < 3; ++i) {
+    const int j = (i + 1) % 3;
+    const int k = (i + 2) % 3;
+    for (std::size_t l = 0; l < lanes; ++l) {
+      v3[i][l] = store(wide(v2[j][l]) * wide(v1[k][l]) - wide(v2[k][l]) * wide(v1[j][l]));
+    }
+  }
+  float principal[3][lanes];
+  for (std::size_t l = 0; l < lanes; ++l) {
+    const double p = wide(input[4][l]);
+    const double e = std::sqrt(3.0 * (p * p) + (3.0 - 3.0 * p));
+    principal[0][l] = store((2.0 - p) / e);
+    principal[1][l] = store(((-1.0 + p) + p) / e);
+    principal[2][l] = store((-1.0 - p) / e);
+  }
+  // r[i][j]: row i of the matrix whose columns are v1, v3, v2.
+  const float(*columns[3])[lanes] = {v1, v3, v2};
+  float t[3][3][lanes];
+  for (int i = 0; i < 3; ++i) {
+    for (int k = 0; k < 3; ++k) {
+      // T = R D with D diagonal, the zero products added as in
+      // reduced_stress.
+      float sum[lanes] = {};
+      for (int j = 0; j < 3; ++j) {
+        for (std::size_t l = 0; l < lanes; ++l) {
+          const float d = j == k ? principal[j][l] : 0.0f;
+          sum[l] = store(wide(sum[l]) + wide(columns[j][i][l]) * wide(d));
+        }
+      }
+      for (std::size_t l = 0; l < lanes; ++l) t[i][k][l] = sum[l];
+    }
+  }
+  float s[9][lanes];  // column by column: s[i + 3 * k] is S(i, k)
+  for (int i = 0; i < 3; ++i) {
+    for (int k = 0; k < 3; ++k) {
+      float sum[lanes] = {};
+      for (int j = 0; j < 3; ++j) {
+        for (std::size_t l = 0; l < lanes; ++l) {
+          sum[l] = store(wide(sum[l]) + wide(t[i][j][l]) * wide(columns[j][k][l]));
+        }
+      }
+      for (std::size_t l = 0; l < lanes; ++l) s[i + 3 * k][l] = sum[l];
+    }
+  }
+  float w[6][lanes];
+  for (std::size_t l = 0; l < lanes; ++l) {
+    w[0][l] = store(wide(s[0][l]) / wide(root_two));
+    w[1][l] = store(wide(s[4][l]) / wide(root_two));
+    w[2][l] = store(wide(s[8][l]) / wide(root_two));
+    w[3][l] = s[1 + 3 * 2][l];
+    w[4][l] = s[2 + 3 * 0][l];
+    w[5][l] = s[0 + 3 * 1][l];
+  }
+  // y = basis6 w for rows 1 to 5, the isotropic row 0 being dropped.
+  float y[5][lanes];
+  for (int i = 1; i < 6; ++i) {
+    float sum[lanes] = {};
+    for (int j = 0; j < 6; ++j) {
+      const double m = wide(basis6[i + j * 6]);
+      for (std::size_t l = 0; l < lanes; ++l) sum[l] = store(wide(sum[l]) + m * wide(w[j][l]));
+    }
+    for (std::size_t l = 0; l < lanes; ++l) y[i - 1][l] = sum[l];
+  }
+  for (std::size_t l = 0; l < n; ++l) {
+    for (int e = 0; e < 9; ++e) out[l].tensor[e] = s[e][l];
+    for (int i = 0; i < 5; ++i) out[l].x[i] = y[i][l];
+  }
+}
+
+}  // namespace
+
+void reduced_stresses(const float (*states)[5], std::size_t n, grid_point* out) {
+  for (std::size_t done = 0; done < n; done += lanes) {
+    reduced_stress_lanes(states + done, std::min(lanes, n - done), out + done);
+  }
 }
 
 double stress_distance(const float* a, const float* b, int n) {

@@ -9,6 +9,7 @@
 #define ZEL_MODEL_STRESS_GEOMETRY_H
 
 #include <array>
+#include <cstddef>
 
 #include "model/grid_point.h"
 
@@ -29,6 +30,12 @@ void mat_vec(const float* matrix, int rows, int cols, const float* vector, float
 // The grid point of a stress state: trend and plunge of the sigma-1 and
 // sigma-3 axes in radians, and the stress ratio phi (any value).
 grid_point reduced_stress(float trend1, float plunge1, float trend3, float plunge3, float phi);
+
+// reduced_stress for n stress states at once, states[k] holding trend1,
+// plunge1, trend3, plunge3 and phi of the k-th: the same operations in the
+// same order on each, done side by side so that they can share vector
+// registers. out[k] is bit for bit reduced_stress of states[k].
+void reduced_stresses(const float (*states)[5], std::size_t n, grid_point* out);
 
 // Euclidean distance of the first n components, summed in double in
 // increasing order without intermediate rounding. Callers round the result

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <iterator>
 #include <numbers>
+#include <vector>
 
 namespace {
 
@@ -182,6 +186,37 @@ TEST(StressGeometry, CoordinatesMatchGoldenBits) {
                        from_bits(c.in[3]), from_bits(c.in[4]));
     for (int k = 0; k < 5; ++k) {
       EXPECT_EQ(c.x[k], bits_of(point.x[k])) << "x(" << k + 1 << ")";
+    }
+  }
+}
+
+TEST(StressGeometry, ManyAtOnceGiveTheSameBits) {
+  // Random states over every angle and ratio a file may hold, with the
+  // axes exactly vertical or horizontal, signed zeros, ratios outside
+  // [0, 1] and counts that leave part of a group of lanes unused.
+  std::uint32_t state = 2024;
+  auto next = [&state] {
+    state = state * 1664525u + 1013904223u;
+    return static_cast<float>(state >> 8) / 16777216.0f;
+  };
+  const float specials[] = {0.0f, -0.0f, 1.5707964f, -1.5707964f, 3.1415927f, 1e-30f, 100.0f};
+  std::vector<std::array<float, 5>> states;
+  for (int k = 0; k < 20000; ++k) {
+    std::array<float, 5> s{};
+    for (int f = 0; f < 4; ++f) s[f] = next() * 12.0f - 6.0f;
+    s[4] = next() * 3.0f - 1.0f;
+    if (k % 7 == 0) s[k % 5] = specials[(k / 7) % std::size(specials)];
+    states.push_back(s);
+  }
+  std::vector<grid_point> many(states.size());
+  for (std::size_t n : {std::size_t{1}, std::size_t{7}, std::size_t{9}, states.size()}) {
+    SCOPED_TRACE(n);
+    reduced_stresses(reinterpret_cast<const float(*)[5]>(states.data()), n, many.data());
+    for (std::size_t k = 0; k < n; ++k) {
+      const std::array<float, 5>& s = states[k];
+      const grid_point one = reduced_stress(s[0], s[1], s[2], s[3], s[4]);
+      // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison)
+      ASSERT_EQ(0, std::memcmp(&one, &many[k], sizeof(grid_point))) << "state " << k;
     }
   }
 }

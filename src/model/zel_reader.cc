@@ -53,7 +53,8 @@ zel_failure close_and_fail(platform::file_handle file, const char* message,
   return zel_failure{true, message, line_number};
 }
 
-// The grid point of five values as read.
+// The grid point of five values as read; the windows build the same
+// points many at a time.
 grid_point build_point(const float* fields) {
   // A single-precision product: the float nearest the exact product.
   float radians[4];
@@ -194,10 +195,18 @@ void start_build(window_reader& w, const zel_values* assigned, std::int32_t firs
   const auto work = [&w, assigned, begin, total, parts](unsigned part) {
     const std::size_t from = begin + total * part / parts;
     const std::size_t to = begin + total * (part + 1) / parts;
-    for (std::size_t at = from; at < to; ++at) {
-      const float* fields = assigned[at - begin].data();
-      if (w.values != nullptr) std::copy(fields, fields + field_count, w.values[at].begin());
-      w.points[at] = build_point(fields);
+    // Many at a time, side by side in the vector registers.
+    constexpr std::size_t group = 64;
+    float states[group][field_count];
+    for (std::size_t at = from; at < to; at += group) {
+      const std::size_t n = std::min(group, to - at);
+      for (std::size_t k = 0; k < n; ++k) {
+        const float* fields = assigned[at + k - begin].data();
+        if (w.values != nullptr) std::copy(fields, fields + field_count, w.values[at + k].begin());
+        for (int j = 0; j < 4; ++j) states[k][j] = fields[j] * degree;
+        states[k][4] = fields[4];
+      }
+      reduced_stresses(states, n, w.points + at);
     }
   };
   unsigned part = 0;
