@@ -216,6 +216,7 @@ def run_case(args, name, points, threshold, path, runs):
         r["folder"] = "tmpfs" if folder.startswith("/dev/shm") else "disk"
         results.append(r)
         print(row(r), flush=True)
+        print("  load average (1 min) after the run: %.2f" % os.getloadavg()[0], flush=True)
         if r["check"]:
             print("  check: %s" % r["check"], flush=True)
     return results
