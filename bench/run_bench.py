@@ -79,7 +79,8 @@ def write_time(work, size, settle=False):
 
     With settle, the seconds of the fsync of both files afterwards as well,
     (write, fsync): the time until the bytes are on the disk."""
-    block = b"\0" * (1 << 22)
+    # A view, so that no write copies its 4 MiB first.
+    block = memoryview(bytes(1 << 22))
     names = [os.path.join(work, name) for name in ("w1.bin", "w2.bin")]
     start = time.perf_counter()
     for name in names:
