@@ -7,7 +7,8 @@ candidate pairs with scipy's cKDTree.query_pairs at a slightly enlarged
 radius, rechecks every candidate in the program's arithmetic (the square
 root of the double sum of the squared double differences, k = 0..4 in
 order, rounded to float; kept when strictly below the float threshold),
-sorts each grid point's neighbours by distance and then index, and writes
+sorts each grid point's neighbours by distance and then index (as the rows
+of a scipy sparse matrix), and writes
 both files with numpy in the program's format: the threshold, the count of
 grid points, then per grid point in index order its count and its
 neighbours (float distances in one file, 1-based indices in the other),
@@ -30,6 +31,7 @@ import sys
 import time
 
 import numpy as np
+from scipy.sparse import csr_matrix
 from scipy.spatial import cKDTree
 
 F32 = np.float32
@@ -199,26 +201,32 @@ def main():
     kept = distance < threshold
     i, j, distance = i[kept], j[kept], distance[kept]
     step("recheck")
+    # Each grid point's neighbours as a row of a sparse matrix whose
+    # column is the 64-bit key of distance and index (a distance's bits
+    # order as the distances do): scipy's CSR form sorts every row by
+    # column, in C, which is the order of the files, and far faster than
+    # np.lexsort over grid point, distance and index.
     source = np.concatenate((i, j))
     target = np.concatenate((j, i))
     distance = np.concatenate((distance, distance))
-    # By (distance, index) in one 64-bit key (a distance's bits order as
-    # the distances do), then stably by grid point: faster than np.lexsort
-    # over the three, with the same order.
-    key = (distance.view("<u4").astype(np.uint64) << np.uint64(32)) | target.astype(np.uint64)
-    order = np.argsort(key)
-    order = order[np.argsort(source[order], kind="stable")]
-    source, target, distance = source[order], target[order], distance[order]
-    counts = np.bincount(source, minlength=count).astype("<u4")
+    key = (distance.view("<u4").astype(np.int64) << 32) | target
+    rows = csr_matrix((np.ones(key.size, dtype=np.int8), (source, key)), shape=(count, 1 << 62))
+    rows.sort_indices()
+    if rows.nnz != key.size:
+        raise SystemExit("a pair came twice from the tree")
+    key = rows.indices
+    counts = np.diff(rows.indptr).astype("<u4")
+    source = np.repeat(np.arange(count), counts)
+    del rows
     step("sort")
     # Grid point g's count is record 3 + g + (neighbours of the points
     # before it), its neighbours the records after it.
     heads = 2 + np.arange(count) + (np.cumsum(counts, dtype=np.int64) - counts)
     places = 3 + source + np.arange(source.size)
     write_results(args.distances, threshold, count, heads, counts, places,
-                  distance.view("<u4"))
+                  (key >> 32).astype("<u4"))
     write_results(args.indices, threshold, count, heads, counts, places,
-                  (target + 1).astype("<u4"))
+                  ((key & 0xFFFFFFFF) + 1).astype("<u4"))
     step("write")
     print("%.3f %d" % (time.perf_counter() - start, source.size), flush=True)
     print(" ".join(steps), file=sys.stderr, flush=True)

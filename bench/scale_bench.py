@@ -89,11 +89,11 @@ def ensure_zel(path, points):
         print("generating %s (%d grid points; many minutes)" % (path, points), file=sys.stderr,
               flush=True)
         os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
-        partial = path + ".part"
-        with open(partial, "w") as out:
+        unfinished = path + ".new"
+        with open(unfinished, "w") as out:
             subprocess.run([sys.executable, os.path.join(ROOT, "tools", "generate_zel.py"),
                             "random", str(points), str(points)], stdout=out, check=True)
-        os.replace(partial, path)
+        os.replace(unfinished, path)
     with open(path) as f:
         count = int(f.readline())
     if count != points:
@@ -149,9 +149,9 @@ def scale_run(program, zel, threshold, folder, check=None):
         if not chunk:
             break
         pending += chunk
-        parts = re.split(rb"[\r\n]", pending)
-        pending = parts.pop()
-        lines.extend((now, p.decode(errors="replace")) for p in parts if p.strip())
+        pieces = re.split(rb"[\r\n]", pending)
+        pending = pieces.pop()
+        lines.extend((now, p.decode(errors="replace")) for p in pieces if p.strip())
     _, status, usage = os.wait4(child.pid, 0)
     total = time.perf_counter() - start
     err = child.stderr.read().decode(errors="replace")
