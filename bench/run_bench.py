@@ -19,6 +19,7 @@ Usage: bench/run_bench.py [--build DIR] [--work DIR] [--quick] [--pairs K]
 
 import argparse
 import os
+import random
 import shutil
 import statistics
 import subprocess
@@ -79,8 +80,9 @@ def write_time(work, size, settle=False):
 
     With settle, the seconds of the fsync of both files afterwards as well,
     (write, fsync): the time until the bytes are on the disk."""
-    # A view, so that no write copies its 4 MiB first.
-    block = memoryview(bytes(1 << 22))
+    # Seeded bytes rather than zeros, which a disk beneath a virtual one
+    # might store as holes; a view, so that no write copies its 4 MiB first.
+    block = memoryview(random.Random(4).randbytes(1 << 22))
     names = [os.path.join(work, name) for name in ("w1.bin", "w2.bin")]
     start = time.perf_counter()
     for name in names:
@@ -94,6 +96,8 @@ def write_time(work, size, settle=False):
     synced = settle_files(names) if settle else None
     for name in names:
         os.remove(name)
+    if settle:
+        settle_removal()
     return (seconds, synced) if settle else seconds
 
 
@@ -108,6 +112,13 @@ def settle_files(names):
         finally:
             os.close(fd)
     return time.perf_counter() - start
+
+
+def settle_removal():
+    """Commits the removal of large files on a disk, whose freed blocks the
+    file system may discard at its next commit, so that this does not slow
+    the next timed run."""
+    os.sync()
 
 
 def remove_files(*names):
@@ -205,7 +216,8 @@ def floor_ratio(build, zel_work, folder, zel, threshold, pairs, disk):
     no fsync; each is then followed, outside that time, by an fsync of its
     two files, which is timed as well, so that no run starts with the last
     one's bytes still to be written back, and the ratio until the bytes are
-    on the disk is reported beside."""
+    on the disk is reported beside; the removal of each one's files is
+    committed (sync) before the next begins."""
     program = os.path.join(build, "zel_analyzer")
     checker = os.path.join(build, "zel_sample_check")
     _, _, d, i = run(program, folder, zel, threshold, "fast")
@@ -217,6 +229,8 @@ def floor_ratio(build, zel_work, folder, zel, threshold, pairs, disk):
     if disk:
         settle_files([d, i])
     remove_files(d, i)
+    if disk:
+        settle_removal()
     runs, writes, ratios, runs_synced, writes_synced, ratios_synced = [], [], [], [], [], []
     for _ in range(pairs):
         if disk:
@@ -226,6 +240,8 @@ def floor_ratio(build, zel_work, folder, zel, threshold, pairs, disk):
         a, _, d, i = run(program, folder, zel, threshold, "fast")
         a_sync = settle_files([d, i]) if disk else 0.0
         remove_files(d, i)
+        if disk:
+            settle_removal()
         writes.append(w)
         runs.append(a)
         ratios.append(a / w)
