@@ -19,6 +19,7 @@
 #include "search/exact_threshold.h"
 #include "search/kd_tree.h"
 #include "search/neighbour_order.h"
+#include "search/parallel_tasks.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ struct search_context {
   kd_tree tree;
   // Each grid point's place in the tree: a batch's points taken in this
   // order are near one another, so each query finds the tree in the cache.
-  std::vector<std::uint32_t> tree_position;
+  std::vector<std::uint32_t, unfilled_allocator<std::uint32_t>> tree_position;
   std::vector<point_block> blocks;  // brute force: the points in index order
   std::size_t batch_key_cap;        // the keys one batch, or one waiting queue, may hold
 };
@@ -344,6 +345,35 @@ double sampled_neighbours(const search_context& c) {
   return static_cast<double>(found) / static_cast<double>(samples);
 }
 
+// Grid points, or blocks, whose tree positions one task sets.
+constexpr std::size_t position_task_points = std::size_t{1} << 18;
+
+// Sets tree_position for every grid point, on all threads: first the place
+// of no point in the tree for all, as points left out of the tree keep it,
+// then each tree point's place, block by block.
+void fill_tree_positions(search_context& c, unsigned threads) {
+  c.tree_position.resize(c.count);
+  const auto nowhere = static_cast<std::uint32_t>(c.count);
+  run_tasks(threads, (c.count + position_task_points - 1) / position_task_points,
+            [&](std::size_t task) {
+              const std::size_t first = task * position_task_points;
+              std::fill(c.tree_position.begin() + first,
+                        c.tree_position.begin() + std::min(c.count, first + position_task_points),
+                        nowhere);
+            });
+  constexpr std::size_t task_blocks = position_task_points / block_points;
+  const std::size_t blocks = c.tree.blocks.size();
+  run_tasks(threads, (blocks + task_blocks - 1) / task_blocks, [&](std::size_t task) {
+    const std::size_t last = std::min(blocks, (task + 1) * task_blocks);
+    for (std::size_t b = task * task_blocks; b < last; ++b) {
+      for (std::size_t lane = 0; lane < block_points; ++lane) {
+        const std::uint32_t i = c.tree.blocks[b].index[lane];
+        if (i != no_point) c.tree_position[i] = static_cast<std::uint32_t>(b * block_points + lane);
+      }
+    }
+  });
+}
+
 }  // namespace
 
 namespace {
@@ -362,7 +392,7 @@ bool prepare(search_context& c, pipeline& p, const search_settings& settings, un
     double mean = 0.0;
     bool sampled = false;
     if (c.use_tree) {
-      c.tree = build_kd_tree(c.points, c.count);
+      c.tree = build_kd_tree(c.points, c.count, threads);
       mean = sampled_neighbours(c);
       sampled = true;
       if (settings.method == search_method::automatic &&
@@ -372,14 +402,7 @@ bool prepare(search_context& c, pipeline& p, const search_settings& settings, un
       }
     }
     if (c.use_tree) {
-      c.tree_position.assign(c.count, static_cast<std::uint32_t>(c.count));
-      for (std::size_t b = 0; b < c.tree.blocks.size(); ++b) {
-        for (std::size_t lane = 0; lane < block_points; ++lane) {
-          const std::uint32_t i = c.tree.blocks[b].index[lane];
-          if (i != no_point)
-            c.tree_position[i] = static_cast<std::uint32_t>(b * block_points + lane);
-        }
-      }
+      fill_tree_positions(c, threads);
     } else {
       append_blocks(
           c.blocks, c.count, [&](std::size_t m) { return c.points[m].x; },
