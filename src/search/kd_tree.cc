@@ -135,7 +135,7 @@ packed_point* partition_below(packed_point* first, packed_point* last, int k, fl
 }
 
 // Below this many points the library's selection takes over.
-constexpr std::uint32_t least_partitioned = 64;
+constexpr std::uint32_t least_partitioned = 16;
 // From this many points on, the pivots come from a sample.
 constexpr std::uint32_t sampled_from = 4096;
 constexpr std::size_t sample_size = 1024;
