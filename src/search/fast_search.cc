@@ -39,7 +39,12 @@ constexpr std::size_t least_key_bytes = std::size_t{32} << 20;
 // groups stream to the writer in chunks of this size.
 constexpr std::size_t chunk_points = 64;
 constexpr std::size_t chunk_keys = std::size_t{1} << 16;
-constexpr std::size_t most_batch_points = std::size_t{1} << 16;
+// Tree batches start at the first size, so that the first groups are soon
+// written, and double from batch to batch up to the most: the larger a
+// batch, the closer together its queries lie in the tree, and the more of
+// them find their leaf in the cache.
+constexpr std::size_t first_batch_points = std::size_t{1} << 16;
+constexpr std::size_t most_batch_points = std::size_t{1} << 20;
 constexpr std::size_t brute_batch_points = 64;
 
 const char* const failure_start = "Memory allocation error for ent";
@@ -65,7 +70,7 @@ struct worker_space {
   std::vector<std::uint64_t> keys;  // the first key_count hold the neighbours found
   std::size_t key_count = 0;
   sort_space sorting;
-  std::vector<std::uint32_t> queue;
+  std::vector<std::uint64_t> queue;  // a batch's grid points in tree order
 };
 
 // The neighbours of grid point i (0-based) into space.keys, in no order.
@@ -151,7 +156,8 @@ struct pipeline {
   std::size_t next_point = 0;  // the first grid point no batch has taken
   std::size_t next_batch = 0;
   std::size_t written_batches = 0;
-  std::size_t batch_points = 1;  // the size of the batches taken from now on
+  std::size_t batch_points = 1;  // the size of the next batch taken
+  std::size_t batch_limit = 1;   // and the most that batches may grow to
   bool stop = false;
   // Chunks the writer is done with, kept with their memory: fresh memory
   // for every batch would cost the system a page fault per 4 KiB.
@@ -198,14 +204,17 @@ bool compute_in_tree_order(const search_context& c, std::size_t first, std::size
                            worker_space& space, chunk& out) {
   try {
     const std::size_t n = last - first;
+    // Each grid point's tree position above its index: sorted as plain
+    // numbers, without looking up positions at every comparison.
     space.queue.resize(n);
-    for (std::size_t m = 0; m < n; ++m) space.queue[m] = static_cast<std::uint32_t>(first + m);
-    std::sort(space.queue.begin(), space.queue.end(), [&](std::uint32_t a, std::uint32_t b) {
-      return c.tree_position[a] < c.tree_position[b];
-    });
+    for (std::size_t i = first; i < last; ++i) {
+      space.queue[i - first] = static_cast<std::uint64_t>(c.tree_position[i]) << 32 | i;
+    }
+    std::sort(space.queue.begin(), space.queue.end());
     out.counts.assign(n, 0);
     out.offsets.assign(n, 0);
-    for (std::uint32_t i : space.queue) {
+    for (std::size_t m = 0; m < n; ++m) {
+      const auto i = static_cast<std::uint32_t>(space.queue[m]);
       find_neighbours(c, i, space);
       if (out.size() + space.key_count > c.batch_key_cap) return false;
       out.offsets[i - first] = static_cast<std::uint32_t>(out.size());
@@ -257,7 +266,8 @@ void compute_batch(const search_context& c, pipeline& p, slot& s, std::size_t fi
       whole = chunk{};
       // The estimate was too low for this part of the grid: smaller batches.
       std::lock_guard<std::mutex> hold(p.lock);
-      p.batch_points = std::max<std::size_t>(1, p.batch_points / 2);
+      p.batch_limit = std::max<std::size_t>(1, std::min(p.batch_limit, last - first) / 2);
+      p.batch_points = std::min(p.batch_points, p.batch_limit);
     }
   }
   if (!done) compute_streaming(c, p, s, first, last, space);
@@ -278,6 +288,7 @@ void run_worker(const search_context& c, pipeline& p) {
       first = p.next_point;
       last = std::min(p.count, first + p.batch_points);
       p.next_point = last;
+      p.batch_points = std::min(p.batch_limit, 2 * p.batch_points);
     }
     slot& s = p.slots[batch % p.slots.size()];
     const char* failure = nullptr;
@@ -420,8 +431,9 @@ bool prepare(search_context& c, pipeline& p, const search_settings& settings, un
     // that runs ahead of the writer would wait for it with its queue full.
     const auto fitting =
         static_cast<std::size_t>(static_cast<double>(c.batch_key_cap) / (2.0 * (mean + 1.0)));
-    p.batch_points =
+    p.batch_limit =
         std::clamp<std::size_t>(fitting, 1, c.use_tree ? most_batch_points : brute_batch_points);
+    p.batch_points = c.use_tree ? std::min(p.batch_limit, first_batch_points) : p.batch_limit;
     return true;
   } catch (const std::bad_alloc&) {
     return false;
