@@ -46,6 +46,7 @@ constexpr std::size_t chunk_keys = std::size_t{1} << 16;
 constexpr std::size_t first_batch_points = std::size_t{1} << 16;
 constexpr std::size_t most_batch_points = std::size_t{1} << 20;
 constexpr std::size_t brute_batch_points = 64;
+constexpr std::size_t prefetch_ahead = 4;
 
 const char* const failure_start = "Memory allocation error for ent";
 const char* const failure_grow = "Memory allocation error for new";
@@ -215,6 +216,15 @@ bool compute_in_tree_order(const search_context& c, std::size_t first, std::size
     out.offsets.assign(n, 0);
     for (std::size_t m = 0; m < n; ++m) {
       const auto i = static_cast<std::uint32_t>(space.queue[m]);
+      // The block of a query a few ahead, which its own search reads
+      // first: it then comes from memory while this one is computed.
+      if (m + prefetch_ahead < n) {
+        const auto ahead = static_cast<std::size_t>(space.queue[m + prefetch_ahead] >> 32);
+        const char* block = reinterpret_cast<const char*>(&c.tree.blocks[ahead / block_points]);
+        for (std::size_t line = 0; line < sizeof(point_block); line += 64) {
+          __builtin_prefetch(block + line);
+        }
+      }
       find_neighbours(c, i, space);
       if (out.size() + space.key_count > c.batch_key_cap) return false;
       out.offsets[i - first] = static_cast<std::uint32_t>(out.size());
