@@ -225,8 +225,7 @@ bool compute_in_tree_order(const search_context& c, std::size_t first, std::size
                            worker_space& space, chunk& out) {
   try {
     const std::size_t n = last - first;
-    // Each grid point's tree position above its index: sorted as plain
-    // numbers, without looking up positions at every comparison.
+    // Each grid point's tree position above its index.
     space.queue.resize(n);
     for (std::size_t i = first; i < last; ++i) {
       space.queue[i - first] = static_cast<std::uint64_t>(c.tree_position[i]) << 32 | i;
@@ -240,11 +239,14 @@ bool compute_in_tree_order(const search_context& c, std::size_t first, std::size
       const auto i = static_cast<std::uint32_t>(space.queue[m]);
       // The block of a query a few ahead, which its own search reads
       // first: it then comes from memory while this one is computed.
+      // Points outside the tree come last, and have no block.
       if (m + prefetch_ahead < n) {
-        const auto ahead = static_cast<std::size_t>(space.queue[m + prefetch_ahead] >> 32);
-        const char* block = reinterpret_cast<const char*>(&c.tree.blocks[ahead / block_points]);
-        for (std::size_t line = 0; line < sizeof(point_block); line += 64) {
-          __builtin_prefetch(block + line);
+        const std::size_t ahead = (space.queue[m + prefetch_ahead] >> 32) / block_points;
+        if (ahead < c.tree.blocks.size()) {
+          const char* block = reinterpret_cast<const char*>(&c.tree.blocks[ahead]);
+          for (std::size_t line = 0; line < sizeof(point_block); line += 64) {
+            __builtin_prefetch(block + line);
+          }
         }
       }
       find_neighbours(c, i, space);
