@@ -3,6 +3,7 @@
 #include "search/fast_search.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <condition_variable>
 #include <deque>
@@ -19,6 +20,7 @@
 #include "search/exact_threshold.h"
 #include "search/kd_tree.h"
 #include "search/neighbour_order.h"
+#include "search/parallel_tasks.h"
 
 namespace {
 
@@ -38,8 +40,14 @@ constexpr std::size_t least_key_bytes = std::size_t{32} << 20;
 // groups stream to the writer in chunks of this size.
 constexpr std::size_t chunk_points = 64;
 constexpr std::size_t chunk_keys = std::size_t{1} << 16;
-constexpr std::size_t most_batch_points = std::size_t{1} << 16;
+// Tree batches start at the first size, so that the first groups are soon
+// written, and double from batch to batch up to the most: the larger a
+// batch, the closer together its queries lie in the tree, and the more of
+// them find their leaf in the cache.
+constexpr std::size_t first_batch_points = std::size_t{1} << 16;
+constexpr std::size_t most_batch_points = std::size_t{1} << 20;
 constexpr std::size_t brute_batch_points = 64;
+constexpr std::size_t prefetch_ahead = 4;
 
 const char* const failure_start = "Memory allocation error for ent";
 const char* const failure_grow = "Memory allocation error for new";
@@ -52,7 +60,7 @@ struct search_context {
   kd_tree tree;
   // Each grid point's place in the tree: a batch's points taken in this
   // order are near one another, so each query finds the tree in the cache.
-  std::vector<std::uint32_t> tree_position;
+  std::vector<std::uint32_t, unfilled_allocator<std::uint32_t>> tree_position;
   std::vector<point_block> blocks;  // brute force: the points in index order
   std::size_t batch_key_cap;        // the keys one batch, or one waiting queue, may hold
 };
@@ -64,8 +72,27 @@ struct worker_space {
   std::vector<std::uint64_t> keys;  // the first key_count hold the neighbours found
   std::size_t key_count = 0;
   sort_space sorting;
-  std::vector<std::uint32_t> queue;
+  std::vector<std::uint64_t> queue;  // a batch's grid points in tree order
+  std::vector<std::uint64_t> spare_queue;
 };
+
+// Sorts keys, tree positions below 2^bits above grid point indices, by
+// their positions: a radix sort, eleven bits at a time from the lowest,
+// each pass one count and one move of all keys; a comparison sort of a
+// million keys took as long as a tenth of their searches.
+void sort_by_position(std::vector<std::uint64_t>& keys, std::vector<std::uint64_t>& spare,
+                      unsigned bits) {
+  constexpr unsigned digit_bits = 11;
+  constexpr std::size_t digits = std::size_t{1} << digit_bits;
+  spare.resize(keys.size());
+  for (unsigned shift = 32; shift < 32 + bits; shift += digit_bits) {
+    std::size_t starts[digits + 1] = {};
+    for (std::uint64_t key : keys) ++starts[((key >> shift) & (digits - 1)) + 1];
+    for (std::size_t d = 1; d <= digits; ++d) starts[d] += starts[d - 1];
+    for (std::uint64_t key : keys) spare[starts[(key >> shift) & (digits - 1)]++] = key;
+    keys.swap(spare);
+  }
+}
 
 // The neighbours of grid point i (0-based) into space.keys, in no order.
 void find_neighbours(const search_context& c, std::uint32_t i, worker_space& space) {
@@ -150,7 +177,8 @@ struct pipeline {
   std::size_t next_point = 0;  // the first grid point no batch has taken
   std::size_t next_batch = 0;
   std::size_t written_batches = 0;
-  std::size_t batch_points = 1;  // the size of the batches taken from now on
+  std::size_t batch_points = 1;  // the size of the next batch taken
+  std::size_t batch_limit = 1;   // and the most that batches may grow to
   bool stop = false;
   // Chunks the writer is done with, kept with their memory: fresh memory
   // for every batch would cost the system a page fault per 4 KiB.
@@ -197,14 +225,30 @@ bool compute_in_tree_order(const search_context& c, std::size_t first, std::size
                            worker_space& space, chunk& out) {
   try {
     const std::size_t n = last - first;
+    // Each grid point's tree position above its index.
     space.queue.resize(n);
-    for (std::size_t m = 0; m < n; ++m) space.queue[m] = static_cast<std::uint32_t>(first + m);
-    std::sort(space.queue.begin(), space.queue.end(), [&](std::uint32_t a, std::uint32_t b) {
-      return c.tree_position[a] < c.tree_position[b];
-    });
+    for (std::size_t i = first; i < last; ++i) {
+      space.queue[i - first] = static_cast<std::uint64_t>(c.tree_position[i]) << 32 | i;
+    }
+    sort_by_position(space.queue, space.spare_queue,
+                     static_cast<unsigned>(
+                         std::bit_width(std::max(c.count, c.tree.blocks.size() * block_points))));
     out.counts.assign(n, 0);
     out.offsets.assign(n, 0);
-    for (std::uint32_t i : space.queue) {
+    for (std::size_t m = 0; m < n; ++m) {
+      const auto i = static_cast<std::uint32_t>(space.queue[m]);
+      // The block of a query a few ahead, which its own search reads
+      // first: it then comes from memory while this one is computed.
+      // Points outside the tree come last, and have no block.
+      if (m + prefetch_ahead < n) {
+        const std::size_t ahead = (space.queue[m + prefetch_ahead] >> 32) / block_points;
+        if (ahead < c.tree.blocks.size()) {
+          const char* block = reinterpret_cast<const char*>(&c.tree.blocks[ahead]);
+          for (std::size_t line = 0; line < sizeof(point_block); line += 64) {
+            __builtin_prefetch(block + line);
+          }
+        }
+      }
       find_neighbours(c, i, space);
       if (out.size() + space.key_count > c.batch_key_cap) return false;
       out.offsets[i - first] = static_cast<std::uint32_t>(out.size());
@@ -256,7 +300,8 @@ void compute_batch(const search_context& c, pipeline& p, slot& s, std::size_t fi
       whole = chunk{};
       // The estimate was too low for this part of the grid: smaller batches.
       std::lock_guard<std::mutex> hold(p.lock);
-      p.batch_points = std::max<std::size_t>(1, p.batch_points / 2);
+      p.batch_limit = std::max<std::size_t>(1, std::min(p.batch_limit, last - first) / 2);
+      p.batch_points = std::min(p.batch_points, p.batch_limit);
     }
   }
   if (!done) compute_streaming(c, p, s, first, last, space);
@@ -277,6 +322,7 @@ void run_worker(const search_context& c, pipeline& p) {
       first = p.next_point;
       last = std::min(p.count, first + p.batch_points);
       p.next_point = last;
+      p.batch_points = std::min(p.batch_limit, 2 * p.batch_points);
     }
     slot& s = p.slots[batch % p.slots.size()];
     const char* failure = nullptr;
@@ -344,6 +390,35 @@ double sampled_neighbours(const search_context& c) {
   return static_cast<double>(found) / static_cast<double>(samples);
 }
 
+// Grid points, or blocks, whose tree positions one task sets.
+constexpr std::size_t position_task_points = std::size_t{1} << 18;
+
+// Sets tree_position for every grid point, on all threads: first the place
+// of no point in the tree for all, as points left out of the tree keep it,
+// then each tree point's place, block by block.
+void fill_tree_positions(search_context& c, unsigned threads) {
+  c.tree_position.resize(c.count);
+  const auto nowhere = static_cast<std::uint32_t>(c.count);
+  run_tasks(threads, (c.count + position_task_points - 1) / position_task_points,
+            [&](std::size_t task) {
+              const std::size_t first = task * position_task_points;
+              std::fill(c.tree_position.begin() + first,
+                        c.tree_position.begin() + std::min(c.count, first + position_task_points),
+                        nowhere);
+            });
+  constexpr std::size_t task_blocks = position_task_points / block_points;
+  const std::size_t blocks = c.tree.blocks.size();
+  run_tasks(threads, (blocks + task_blocks - 1) / task_blocks, [&](std::size_t task) {
+    const std::size_t last = std::min(blocks, (task + 1) * task_blocks);
+    for (std::size_t b = task * task_blocks; b < last; ++b) {
+      for (std::size_t lane = 0; lane < block_points; ++lane) {
+        const std::uint32_t i = c.tree.blocks[b].index[lane];
+        if (i != no_point) c.tree_position[i] = static_cast<std::uint32_t>(b * block_points + lane);
+      }
+    }
+  });
+}
+
 }  // namespace
 
 namespace {
@@ -362,7 +437,7 @@ bool prepare(search_context& c, pipeline& p, const search_settings& settings, un
     double mean = 0.0;
     bool sampled = false;
     if (c.use_tree) {
-      c.tree = build_kd_tree(c.points, c.count);
+      c.tree = build_kd_tree(c.points, c.count, threads);
       mean = sampled_neighbours(c);
       sampled = true;
       if (settings.method == search_method::automatic &&
@@ -372,14 +447,7 @@ bool prepare(search_context& c, pipeline& p, const search_settings& settings, un
       }
     }
     if (c.use_tree) {
-      c.tree_position.assign(c.count, static_cast<std::uint32_t>(c.count));
-      for (std::size_t b = 0; b < c.tree.blocks.size(); ++b) {
-        for (std::size_t lane = 0; lane < block_points; ++lane) {
-          const std::uint32_t i = c.tree.blocks[b].index[lane];
-          if (i != no_point)
-            c.tree_position[i] = static_cast<std::uint32_t>(b * block_points + lane);
-        }
-      }
+      fill_tree_positions(c, threads);
     } else {
       append_blocks(
           c.blocks, c.count, [&](std::size_t m) { return c.points[m].x; },
@@ -397,8 +465,9 @@ bool prepare(search_context& c, pipeline& p, const search_settings& settings, un
     // that runs ahead of the writer would wait for it with its queue full.
     const auto fitting =
         static_cast<std::size_t>(static_cast<double>(c.batch_key_cap) / (2.0 * (mean + 1.0)));
-    p.batch_points =
+    p.batch_limit =
         std::clamp<std::size_t>(fitting, 1, c.use_tree ? most_batch_points : brute_batch_points);
+    p.batch_points = c.use_tree ? std::min(p.batch_limit, first_batch_points) : p.batch_limit;
     return true;
   } catch (const std::bad_alloc&) {
     return false;

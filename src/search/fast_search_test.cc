@@ -209,6 +209,17 @@ TEST_F(FastSearch, SameBytesWithMoreEqualPointsThanALeafHolds) {
   for (float t : {0.1f, 2.0f}) expect_same(grid, t);
 }
 
+TEST_F(FastSearch, SameBytesWithCoordinatesThatAreNotFinite) {
+  // Such points are left out of the tree and sorted last in a batch: they
+  // have no neighbours and are no one's.
+  std::vector<grid_point> grid = random_states(700, 13);
+  const float odd[] = {std::numeric_limits<float>::quiet_NaN(),
+                       std::numeric_limits<float>::infinity(),
+                       -std::numeric_limits<float>::infinity()};
+  for (std::size_t i = 0; i < grid.size(); i += 37) grid[i].x[i % 5] = odd[i % 3];
+  for (float t : {0.3f, 2.0f}) expect_same(grid, t);
+}
+
 TEST_F(FastSearch, SameBytesAndProgressOnALargerGrid) {
   // Large enough for the tree and for progress lines.
   std::vector<grid_point> grid = random_states(4500, 5);

@@ -17,6 +17,7 @@
 
 #include "model/grid_point.h"
 #include "search/distance_kernel.h"
+#include "search/parallel_tasks.h"
 
 #if ZEL_X86_KERNEL
 #include <xmmintrin.h>
@@ -35,8 +36,10 @@ struct kd_node {
 struct kd_tree {
   // The points in tree order, each leaf's in whole blocks of their own:
   // position p is lane p % 16 of block p / 16, or no point.
-  std::vector<point_block> blocks;
-  std::vector<block_boxes> boxes;  // of each leaf's blocks, 16 at a time
+  // Their memory is left for the build's threads to fill.
+  std::vector<point_block, unfilled_allocator<point_block>> blocks;
+  // Of each leaf's blocks, 16 at a time.
+  std::vector<block_boxes, unfilled_allocator<block_boxes>> boxes;
   std::vector<kd_node> nodes;      // nodes[0] is the root
   std::uint32_t largest_leaf = 0;  // points equal in every coordinate share one leaf
 };
@@ -46,8 +49,9 @@ constexpr std::uint32_t kd_leaf_size = 512;
 constexpr std::uint32_t block_group_points = block_points * block_points;
 
 // Builds the tree over the points whose coordinates are all finite: any
-// other point is within no distance of anything.
-kd_tree build_kd_tree(const grid_point* points, std::size_t count);
+// other point is within no distance of anything. The same tree on any
+// number of threads.
+kd_tree build_kd_tree(const grid_point* points, std::size_t count, unsigned threads);
 
 // What one thread needs to query the tree.
 struct kd_query_space {

@@ -1,0 +1,154 @@
+#include "search/kd_tree.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "model/stress_geometry.h"
+
+namespace {
+
+std::vector<grid_point> random_states(std::size_t n, unsigned seed) {
+  std::mt19937 random(seed);
+  std::uniform_real_distribution<float> trend(0.0f, 6.2831853f), plunge(-1.5707964f, 1.5707964f),
+      ratio(0.0f, 1.0f);
+  std::vector<grid_point> grid;
+  for (std::size_t k = 0; k < n; ++k) {
+    grid.push_back(reduced_stress(trend(random), plunge(random), trend(random), plunge(random),
+                                  ratio(random)));
+  }
+  return grid;
+}
+
+bool finite(const grid_point& p) {
+  for (float c : p.x) {
+    if (!std::isfinite(c)) return false;
+  }
+  return true;
+}
+
+bool inside(const float* x, const float* low, const float* high) {
+  for (int k = 0; k < coordinate_count; ++k) {
+    if (!(low[k] <= x[k] && x[k] <= high[k])) return false;
+  }
+  return true;
+}
+
+// Checks what the search relies on: every finite grid point in exactly one
+// leaf, with its own coordinates, inside its leaf's box, its block's box
+// and the box of every node above; no other grid point anywhere; each
+// leaf whole blocks from a block's start, at most a leaf's worth unless its
+// points are all equal; the children of a node side by side.
+void expect_valid(const kd_tree& tree, const std::vector<grid_point>& grid) {
+  std::vector<int> seen(grid.size(), 0);
+  std::vector<bool> in_leaf(tree.blocks.size() * block_points, false);
+  std::uint32_t largest = 0;
+  struct visit {
+    std::uint32_t node;
+    std::vector<std::uint32_t> above;
+  };
+  std::vector<visit> stack{{0, {}}};
+  while (!stack.empty()) {
+    const visit v = stack.back();
+    stack.pop_back();
+    const kd_node& node = tree.nodes[v.node];
+    if (node.left != 0) {
+      ASSERT_EQ(node.left + 1, node.right);
+      ASSERT_LT(node.right, tree.nodes.size());
+      std::vector<std::uint32_t> above = v.above;
+      above.push_back(v.node);
+      stack.push_back({node.left, above});
+      stack.push_back({node.right, above});
+      continue;
+    }
+    SCOPED_TRACE(testing::Message() << "leaf " << v.node << " at " << node.begin);
+    ASSERT_EQ(0u, node.begin % block_points);
+    ASSERT_LE(node.end, tree.blocks.size() * block_points);
+    largest = std::max(largest, node.end - node.begin);
+    const float* first = nullptr;
+    bool all_equal = true;
+    for (std::uint32_t p = node.begin; p < node.end; ++p) {
+      ASSERT_FALSE(in_leaf[p]);
+      in_leaf[p] = true;
+      const point_block& block = tree.blocks[p / block_points];
+      const std::size_t lane = p % block_points;
+      const std::uint32_t i = block.index[lane];
+      ASSERT_LT(i, grid.size());
+      ++seen[i];
+      float x[coordinate_count];
+      for (int k = 0; k < coordinate_count; ++k) {
+        x[k] = block.x[k][lane];
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(grid[i].x[k]), std::bit_cast<std::uint32_t>(x[k]));
+      }
+      if (first == nullptr) first = grid[i].x;
+      all_equal = all_equal && std::memcmp(first, x, sizeof x) == 0;
+      const std::uint32_t group = (p - node.begin) / block_group_points;
+      const std::size_t b = (p - node.begin) / block_points % block_points;
+      const block_boxes& boxes = tree.boxes[node.right + group];
+      float low[coordinate_count], high[coordinate_count];
+      for (int k = 0; k < coordinate_count; ++k) {
+        low[k] = boxes.low[k][b];
+        high[k] = boxes.high[k][b];
+      }
+      EXPECT_TRUE(inside(x, low, high));
+      EXPECT_TRUE(inside(x, node.low, node.high));
+      for (std::uint32_t a : v.above) EXPECT_TRUE(inside(x, tree.nodes[a].low, tree.nodes[a].high));
+    }
+    EXPECT_TRUE(node.end - node.begin <= kd_leaf_size || all_equal);
+  }
+  EXPECT_EQ(largest, tree.largest_leaf);
+  for (std::size_t i = 0; i < grid.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(finite(grid[i]) ? 1 : 0, seen[i]);
+  }
+  // Positions outside every leaf hold no point.
+  for (std::size_t p = 0; p < in_leaf.size(); ++p) {
+    if (!in_leaf[p]) {
+      EXPECT_EQ(no_point, tree.blocks[p / block_points].index[p % block_points]);
+    }
+  }
+}
+
+std::string bytes_of(const kd_tree& tree) {
+  std::string bytes(reinterpret_cast<const char*>(tree.nodes.data()),
+                    tree.nodes.size() * sizeof(kd_node));
+  bytes.append(reinterpret_cast<const char*>(tree.blocks.data()),
+               tree.blocks.size() * sizeof(point_block));
+  bytes.append(reinterpret_cast<const char*>(tree.boxes.data()),
+               tree.boxes.size() * sizeof(block_boxes));
+  return bytes;
+}
+
+// Grids large enough for the top of the tree to be split level by level
+// and its subtrees built apart, in counts that are no multiple of 16:
+// random states; with points whose coordinates are not all finite, in
+// several of the shares packed apart; with exact duplicates; with more
+// equal points than a subtree holds. Each tree is valid, and the same on
+// one thread as on three.
+TEST(KdTree, BuildKeepsEveryFinitePointOnceOnAnyNumberOfThreads) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  std::vector<std::vector<grid_point>> grids;
+  grids.push_back(random_states(150001, 1));
+  grids.push_back(random_states(140007, 2));
+  for (std::size_t i : {0u, 5u, 70000u, 70001u, 140006u}) grids.back()[i].x[i % 5] = nan;
+  grids.back()[100000].x[3] = -inf;
+  grids.push_back(random_states(70003, 3));
+  for (std::size_t i = 0; i < 70003; i += 3) grids.back()[i] = grids.back()[i / 3];
+  grids.push_back(random_states(50000, 4));
+  grids.back().insert(grids.back().end(), 80000, grids.back()[7]);
+  for (std::size_t g = 0; g < grids.size(); ++g) {
+    SCOPED_TRACE(testing::Message() << "grid " << g);
+    const kd_tree one = build_kd_tree(grids[g].data(), grids[g].size(), 1);
+    expect_valid(one, grids[g]);
+    EXPECT_TRUE(bytes_of(one) == bytes_of(build_kd_tree(grids[g].data(), grids[g].size(), 3)));
+  }
+}
+
+}  // namespace
