@@ -98,7 +98,7 @@ std::int32_t read_in_sequence(text_source& source, std::int32_t first, std::int3
 struct plain_line {
   std::uint32_t start;
   std::uint32_t next;
-  float fields[field_count];
+  zel_values fields;
 };
 
 struct window_reader {
@@ -163,7 +163,7 @@ void parse_piece(window_reader& w, unsigned p, std::size_t begin, std::size_t en
     const std::size_t next =
         lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - window) + 1 : end;
     plain_line& line = table[n];
-    if (read_plain_line(window + start, window + next, line.fields, field_count)) {
+    if (read_plain_line(window + start, window + next, line.fields.data(), field_count)) {
       line.start = static_cast<std::uint32_t>(start);
       line.next = static_cast<std::uint32_t>(next);
       ++n;
@@ -267,6 +267,10 @@ std::int32_t read_in_windows(window_reader& w, std::int32_t count, float* fields
     std::size_t entry = 0;
     const std::uint64_t base = source.base;
     bool window_gone = false;
+    // The values of the last grid point, when a plain line gave them: they
+    // are copied into the holders only when the line-by-line reader or the
+    // next window needs them.
+    const zel_values* latest = nullptr;
     while (done < count) {
       // Lines of a slash alone can give more grid points than the table of
       // values has room for: those are built before the pass goes on.
@@ -280,8 +284,8 @@ std::int32_t read_in_windows(window_reader& w, std::int32_t count, float* fields
         while (entry < w.found[p] && table[entry].start < pos) ++entry;
         if (entry < w.found[p] && table[entry].start == pos) {
           const plain_line& line = table[entry++];
-          std::copy(line.fields, line.fields + field_count, fields);
-          std::copy(fields, fields + field_count, assigned[done - built].begin());
+          assigned[done - built] = line.fields;
+          latest = &assigned[done - built];
           ++done;
           pos = line.next;
           continue;
@@ -291,6 +295,10 @@ std::int32_t read_in_windows(window_reader& w, std::int32_t count, float* fields
       // window is all there is: then the line-by-line reader reads on.
       if (pos >= cut && pos > 0 && !source.at_end && !source.error.failed()) break;
       source.begin = pos;
+      if (latest != nullptr) {
+        std::copy(latest->begin(), latest->end(), fields);
+        latest = nullptr;
+      }
       if (read_real_fields(source, fields, field_count) != read_status::ok) return done + 1;
       std::copy(fields, fields + field_count, assigned[done - built].begin());
       ++done;
@@ -302,6 +310,7 @@ std::int32_t read_in_windows(window_reader& w, std::int32_t count, float* fields
       }
       pos = source.begin;
     }
+    if (latest != nullptr) std::copy(latest->begin(), latest->end(), fields);
     if (!window_gone) source.begin = pos;
     start_build(w, assigned, built, done, pending[half]);
     built = done;
