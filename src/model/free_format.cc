@@ -501,25 +501,6 @@ read_status read_fields(text_source& source, T* targets, int count) {
   return status;
 }
 
-// Whether a number may end before c, the byte after it, as end_of_number
-// decides; a CR only when the line's LF follows it.
-bool ends_number(const span_cursor& in, int c) {
-  switch (c) {
-    case ' ':
-    case '\t':
-    case ',':
-    case '/':
-    case ')':
-    case '\n':
-    case -1:
-      return true;
-    case '\r':
-      return in.next + 1 != in.last && in.next[1] == '\n';
-    default:
-      return false;
-  }
-}
-
 // The numbers of an ordinary file, "-12.345" and the like, in one pass:
 // a sign, at most eight significant digits (2^24 at most) with or without
 // a point, and no exponent, which is exactly the quotient or product of two exact floats
@@ -553,8 +534,11 @@ bool scan_short_number(span_cursor& in, float* value) {
     }
   }
   if (!any_digit || exponent < -10 || leading > (1u << 24)) return false;
+  // Ended as any number is ended (on a copy of the cursor: a CR it takes
+  // before the LF is a blank to the line's reader); an exponent or a '*'
+  // is for the full scanner.
   span_cursor after{at, last};
-  if (!ends_number(after, after.peek())) return false;  // an exponent, a '*', ...
+  if (end_of_number(after) != read_status::ok) return false;
   static constexpr float powers[11] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f,
                                        1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
   const float sign = negative ? -1.0f : 1.0f;
