@@ -62,22 +62,38 @@ grid_point build_point(const float* fields) {
   return reduced_stress(radians[0], radians[1], radians[2], radians[3], fields[4]);
 }
 
-// Runs work(part) for part = 0 .. parts-1, on threads of their own where the
-// system gives them, and returns once every part is done.
-template <typename Work>
-void run_parts(unsigned parts, const Work& work) {
+// Parts of a piece of work running on threads of their own.
+struct pending_parts {
   std::vector<std::thread> threads;
-  unsigned part = 1;
+  void wait() {
+    for (std::thread& t : threads) t.join();
+    threads.clear();
+  }
+  ~pending_parts() { wait(); }
+};
+
+// Starts work(part) for part = first .. parts-1 on threads that pending
+// waits for; the parts for which the system gives no thread are done here
+// before it returns.
+template <typename Work>
+void start_parts(unsigned first, unsigned parts, const Work& work, pending_parts& pending) {
+  unsigned part = first;
   try {
-    threads.reserve(parts);
-    for (; part < parts; ++part) threads.emplace_back(work, part);
+    pending.threads.reserve(pending.threads.size() + parts - first);
+    for (; part < parts; ++part) pending.threads.emplace_back(work, part);
   } catch (const std::system_error&) {
   } catch (const std::bad_alloc&) {
   }
-  // The parts no thread took are done here.
-  for (unsigned rest = part; rest < parts; ++rest) work(rest);
+  for (; part < parts; ++part) work(part);
+}
+
+// Runs work(part) for part = 0 .. parts-1, part 0 on this thread, and
+// returns once every part is done.
+template <typename Work>
+void run_parts(unsigned parts, const Work& work) {
+  pending_parts pending;
+  start_parts(1, parts, work, pending);
   work(0);
-  for (std::thread& t : threads) t.join();
 }
 
 // Reads grid points first+1 .. count line after line. Returns 0, or the
@@ -173,22 +189,11 @@ void parse_piece(window_reader& w, unsigned p, std::size_t begin, std::size_t en
   w.found[p] = n;
 }
 
-// Grid points being built on threads of their own while the next window
-// is read and parsed.
-struct pending_build {
-  std::vector<std::thread> threads;
-  void wait() {
-    for (std::thread& t : threads) t.join();
-    threads.clear();
-  }
-  ~pending_build() { wait(); }
-};
-
 // Builds grid points first+1 .. last from the values the pass in order
 // gave them, on threads that pending waits for; parts for which the
 // system gives no thread are built before it returns.
 void start_build(window_reader& w, const zel_values* assigned, std::int32_t first,
-                 std::int32_t last, pending_build& pending) {
+                 std::int32_t last, pending_parts& pending) {
   const auto begin = static_cast<std::size_t>(first);
   const auto total = static_cast<std::size_t>(last - first);
   const unsigned parts = static_cast<unsigned>(std::clamp<std::size_t>(total / 4096, 1, w.threads));
@@ -209,14 +214,7 @@ void start_build(window_reader& w, const zel_values* assigned, std::int32_t firs
       reduced_stresses(states, n, w.points + at);
     }
   };
-  unsigned part = 0;
-  try {
-    pending.threads.reserve(parts);
-    for (; part < parts; ++part) pending.threads.emplace_back(work, part);
-  } catch (const std::system_error&) {
-  } catch (const std::bad_alloc&) {
-  }
-  for (; part < parts; ++part) work(part);
+  start_parts(0, parts, work, pending);
 }
 
 // Reads grid points 1 .. count window by window. Returns 0, or the number
@@ -228,10 +226,10 @@ std::int32_t read_in_windows(window_reader& w, std::int32_t count, float* fields
   // The points of one window are built while the next one is read, parsed
   // and given its values in the other table; the window after waits for
   // them, as it reuses their table.
-  pending_build pending[2];
+  pending_parts pending[2];
   unsigned half = 0;  // the table this window fills
   auto wait_all = [&pending] {
-    for (pending_build& p : pending) p.wait();
+    for (pending_parts& p : pending) p.wait();
   };
   while (done < count) {
     top_up(source);
