@@ -25,6 +25,7 @@
 #include "search/exact_threshold.h"
 #include "search/kd_tree.h"
 #include "search/neighbour_search.h"
+#include "tests/random_states.h"
 #include "tests/test_state.h"
 
 namespace {
@@ -158,19 +159,6 @@ class FastSearch : public ::testing::Test {
   int runs_ = 0;
   static inline int serial_ = 0;
 };
-
-// Stress states as the program builds them, random axes and ratios.
-std::vector<grid_point> random_states(std::size_t n, unsigned seed) {
-  std::mt19937 random(seed);
-  std::uniform_real_distribution<float> trend(0.0f, 6.2831853f), plunge(-1.5707964f, 1.5707964f),
-      ratio(0.0f, 1.0f);
-  std::vector<grid_point> grid;
-  for (std::size_t k = 0; k < n; ++k) {
-    grid.push_back(reduced_stress(trend(random), plunge(random), trend(random), plunge(random),
-                                  ratio(random)));
-  }
-  return grid;
-}
 
 TEST_F(FastSearch, SameBytesAsTheReferenceOnRandomStates) {
   for (std::size_t n : {0u, 1u, 2u, 97u, 600u}) {

@@ -6,25 +6,12 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <random>
 #include <string>
 #include <vector>
 
-#include "model/stress_geometry.h"
+#include "tests/random_states.h"
 
 namespace {
-
-std::vector<grid_point> random_states(std::size_t n, unsigned seed) {
-  std::mt19937 random(seed);
-  std::uniform_real_distribution<float> trend(0.0f, 6.2831853f), plunge(-1.5707964f, 1.5707964f),
-      ratio(0.0f, 1.0f);
-  std::vector<grid_point> grid;
-  for (std::size_t k = 0; k < n; ++k) {
-    grid.push_back(reduced_stress(trend(random), plunge(random), trend(random), plunge(random),
-                                  ratio(random)));
-  }
-  return grid;
-}
 
 bool finite(const grid_point& p) {
   for (float c : p.x) {
