@@ -34,6 +34,8 @@ import numpy as np
 from scipy.sparse import csr_matrix
 from scipy.spatial import cKDTree
 
+from run_bench import same_bytes
+
 F32 = np.float32
 F64 = np.float64
 
@@ -146,16 +148,6 @@ def write_results(path, threshold, count, heads, counts, places, values):
     records[heads] = counts
     records[places] = values
     records.tofile(path)
-
-
-def same_bytes(a, b):
-    with open(a, "rb") as fa, open(b, "rb") as fb:
-        while True:
-            x, y = fa.read(1 << 22), fb.read(1 << 22)
-            if x != y:
-                return False
-            if not x:
-                return True
 
 
 def main():
