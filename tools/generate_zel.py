@@ -7,9 +7,17 @@ random: the sigma-1 axis uniformly distributed over all directions, the
 regular: sigma-1 axes on a trend/plunge grid, sigma-3 axes at regular
         turns about them, ratios in steps of 0.25; symmetric, with many pairs
         at exactly equal distance.
+planted: three known stress states (PLANTED below), each with N states
+        scattered about it, its axes turned together by a small random
+        rotation (about a uniformly random axis, by an angle of normal
+        spread 4 degrees) and its ratio changed by a normal amount of spread
+        0.05 (kept in [0, 1]), then N uniformly random states as background
+        (as random makes them); the grid points of the four groups are
+        shuffled together.
 
 Usage: generate_zel.py random N SEED > grid.zel
        generate_zel.py regular STEP_DEGREES > grid.zel
+       generate_zel.py planted N SEED > grid.zel
        generate_zel.py --help
 """
 
@@ -79,6 +87,44 @@ def regular_points(step):
                     yield trend_plunge(v1) + trend_plunge(v3) + (quarter / 4,)
 
 
+# The planted states: (sigma-1 trend, plunge), (sigma-3 trend, plunge), phi.
+# Each pair of axes lies in one vertical plane with plunges adding up to 90
+# degrees, or both axes are horizontal 90 degrees apart: perpendicular
+# exactly. A normal-faulting, a thrust and a strike-slip regime.
+PLANTED = [
+    ((120.0, 75.0), (300.0, 15.0), 0.3),
+    ((40.0, 5.0), (220.0, 85.0), 0.5),
+    ((160.0, 10.0), (70.0, 0.0), 0.7),
+]
+PLANTED_ROTATION_DEGREES = 4.0
+PLANTED_PHI_SPREAD = 0.05
+
+
+def rotated(v, axis, angle):
+    """v turned by angle (radians) about the unit vector axis (Rodrigues)."""
+    c, s = math.cos(angle), math.sin(angle)
+    k_cross_v = cross(axis, v)
+    k_dot_v = sum(a * b for a, b in zip(axis, v))
+    return [vc * c + kc * s + ka * k_dot_v * (1 - c) for vc, kc, ka in zip(v, k_cross_v, axis)]
+
+
+def planted_points(n, seed):
+    rng = random.Random(seed)
+    points = []
+    for (t1, p1), (t3, p3), phi in PLANTED:
+        v1, v3 = direction(t1, p1), direction(t3, p3)
+        for _ in range(n):
+            axis = random_direction(rng)
+            angle = math.radians(rng.gauss(0, PLANTED_ROTATION_DEGREES))
+            ratio = min(1.0, max(0.0, rng.gauss(phi, PLANTED_PHI_SPREAD)))
+            points.append(
+                trend_plunge(rotated(v1, axis, angle)) + trend_plunge(rotated(v3, axis, angle)) + (ratio,)
+            )
+    points.extend(random_points(n, rng.randrange(1 << 30)))
+    rng.shuffle(points)
+    return points
+
+
 def main(argv):
     if len(argv) == 2 and argv[1] in ("-h", "--help"):
         sys.stdout.write(__doc__)
@@ -89,6 +135,9 @@ def main(argv):
     if len(argv) == 4 and argv[1] == "random":
         count = int(argv[2])
         points = random_points(count, int(argv[3]))
+    elif len(argv) == 4 and argv[1] == "planted":
+        points = planted_points(int(argv[2]), int(argv[3]))
+        count = len(points)
     elif len(argv) == 3 and argv[1] == "regular":
         points = list(regular_points(int(argv[2])))
         count = len(points)
