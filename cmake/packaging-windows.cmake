@@ -8,7 +8,7 @@
 install(TARGETS zel_analyzer zel_inspect RUNTIME DESTINATION .)
 install(FILES README.md DESTINATION .)
 install(FILES LICENSE DESTINATION . RENAME LICENSE.txt)
-install(FILES examples/sample.zel DESTINATION examples)
+install(FILES examples/sample.zel examples/three_stresses.zel DESTINATION examples)
 
 set(CPACK_GENERATOR ZIP NSIS)
 set(CPACK_PACKAGE_NAME zel-analyzer)
