@@ -100,8 +100,6 @@ bool result_table_has_room() {
 
 std::int64_t result_record_limit() { return record_limit; }
 
-void limit_result_records(std::int64_t last_record) { record_limit = last_record; }
-
 unit_failure put_records(result_file& file, std::int64_t first, std::string_view head,
                          std::string_view run, std::int64_t* through) {
   *through = first - 1;

@@ -106,7 +106,6 @@ bool result_table_has_room();
 // record of the file that failed, so that the files stay paired record by
 // record whatever the end. max_record_number while no write has failed.
 std::int64_t result_record_limit();
-void limit_result_records(std::int64_t last_record);
 
 // Writes the whole records head and then run, the first of them record
 // first, as far as the record limit allows, and sets *through to the last

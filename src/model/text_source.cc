@@ -72,29 +72,6 @@ bool top_up(text_source& source) {
   return source.end > 0;
 }
 
-bool read_line(text_source& source, std::string* line, std::size_t keep) {
-  line->clear();
-  if (!refill(source)) return false;
-  auto append = [&](const char* start, std::size_t n) {
-    if (line->size() < keep) line->append(start, std::min(n, keep - line->size()));
-  };
-  while (refill(source)) {
-    const char* start = source.buffer.get() + source.begin;
-    std::size_t available = source.end - source.begin;
-    const void* lf = std::memchr(start, '\n', available);
-    if (lf != nullptr) {
-      std::size_t n = static_cast<std::size_t>(static_cast<const char*>(lf) - start);
-      append(start, n);
-      source.begin += n + 1;
-      break;
-    }
-    append(start, available);
-    source.begin = source.end;
-  }
-  if (!line->empty() && line->back() == '\r') line->pop_back();
-  return true;
-}
-
 std::size_t read_raw_line(text_source& source, char* buffer, std::size_t capacity) {
   std::size_t stored = 0;
   if (!refill(source)) return 0;

@@ -8,7 +8,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <string>
 
 #include "platform/platform.h"
 
@@ -42,25 +41,6 @@ bool refill(text_source& source);
 // the input ends or fails: the same reads that refill would make, so that a
 // failure comes after the same bytes. Returns false when no byte is left.
 bool top_up(text_source& source);
-
-// The next byte without taking it, or -1 at the end of input.
-inline int peek_byte(text_source& source) {
-  if (source.begin == source.end && !refill(source)) return -1;
-  return static_cast<unsigned char>(source.buffer[source.begin]);
-}
-
-// Takes the next byte, or returns -1 at the end of input.
-inline int take_byte(text_source& source) {
-  if (source.begin == source.end && !refill(source)) return -1;
-  return static_cast<unsigned char>(source.buffer[source.begin++]);
-}
-
-// Takes the rest of the current line and its LF. *line receives the line
-// without its LF and without a CR directly before the LF, at most keep bytes
-// of it (the rest of a longer line is taken and dropped). Returns false when
-// the input had already ended (nothing taken).
-bool read_line(text_source& source, std::string* line,
-               std::size_t keep = static_cast<std::size_t>(-1));
 
 // Takes the rest of the current line, its LF included, as one raw read of a
 // console would deliver it: at most capacity bytes are stored and returned;
