@@ -6,11 +6,10 @@
 //
 // The program, in a console of its own, reads the tool's standard input and
 // writes to its standard error (both pipes or files: the tool leaves its own
-// console to join the program's);
-// its standard output passes through the tool byte for byte. Once the
-// program has ended, one more line on standard error says how the event
-// went and the program's whole exit status, which a Unix parent of Wine
-// sees only in part:
+// console to join the program's); its standard output passes through the
+// tool byte for byte. Once the program has ended, one more line on standard
+// error says how the event went and the program's whole exit status, of
+// which a Unix parent of Wine sees only the low byte (0x3A for 0xC000013A):
 //
 //   zel_ctrl_event: CTRL_C_EVENT by the console; exit status 0xC000013A
 //
