@@ -151,10 +151,9 @@ class WindowsProgram(unittest.TestCase):
 
 
 class WindowsInterrupt(unittest.TestCase):
-    """Ctrl-C and Ctrl-Break during the search, sent in a console that the
-    program shares with zel_ctrl_event.exe: a console is the only way an
-    event reaches a console program, and under Wine a program whose
-    streams are pipes has none of its own."""
+    """Ctrl-C and Ctrl-Break during the search, sent by zel_ctrl_event.exe,
+    which starts the program in a console of its own: under Wine a program
+    whose streams are pipes has no console an event could reach."""
 
     GRID_POINTS = 100000
     THRESHOLD = "0.2"
