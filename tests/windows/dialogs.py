@@ -57,7 +57,7 @@ def screenshot(display, window, path):
 class Session:
     """One run of the program whose dialogs are answered in turn."""
 
-    def __init__(self, exe, cwd, stdin_text, display):
+    def __init__(self, exe, cwd, stdin_text, display, args=()):
         self.display = display
         self.seen = program_windows(display)
         env = dict(os.environ, DISPLAY=display)
@@ -66,7 +66,7 @@ class Session:
         self.stdin = tempfile.TemporaryFile()
         self.stdin.write(stdin_text.encode())
         self.stdin.seek(0)
-        self.process = subprocess.Popen([WINE_RUN, exe], cwd=cwd, stdin=self.stdin,
+        self.process = subprocess.Popen([WINE_RUN, exe, *args], cwd=cwd, stdin=self.stdin,
                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
 
     def next_window(self, timeout=30):
@@ -97,13 +97,15 @@ class Session:
         return self.process.returncode, out, err
 
 
-def run(exe, cwd, stdin_text, answers, display, shots=None):
+def run(exe, cwd, stdin_text, answers, display, shots=None, args=()):
     """A whole session. answers: one per dialog, each a path to type, "" for
     Enter alone, None for Escape, or ("refused", path, then) for a path the
     dialog must refuse with a message box, followed by the answer then.
     shots: a list of file names for screenshots of the dialogs, in order.
+    args: the command line after exe (exe may be a tool that starts the
+    program whose dialogs these are).
     Returns (exit status, standard output bytes, standard error bytes)."""
-    session = Session(exe, cwd, stdin_text, display)
+    session = Session(exe, cwd, stdin_text, display, args)
     shot_names = list(shots or [])
     try:
         for answer in answers:

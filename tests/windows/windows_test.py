@@ -7,6 +7,10 @@ dialog itself refuses; an existing result file; and complete runs on the
 shipped example, a regular grid full of ties and a random grid, whose
 console transcript and result files must be those of the Linux build,
 byte for byte. Screenshots of the dialogs go to the Windows build folder.
+Then Ctrl-C and Ctrl-Break during the search, in a console that the
+program shares with zel_ctrl_event.exe: the program must end after a whole
+group with its message and the status of a console program that Ctrl-C
+stops, its result files the Linux build's bytes up to that group.
 
 Usage: windows_test.py LINUX_BUILD WINDOWS_BUILD
 """
@@ -144,6 +148,99 @@ class WindowsProgram(unittest.TestCase):
                     with open(os.path.join(self.path("windows"), "run." + ext), "rb") as a, \
                             open(os.path.join(self.path("linux"), "run." + ext), "rb") as b:
                         self.assertTrue(a.read() == b.read(), ext)
+
+
+class WindowsInterrupt(unittest.TestCase):
+    """Ctrl-C and Ctrl-Break during the search, sent by zel_ctrl_event.exe,
+    which starts the program in a console of its own: under Wine a program
+    whose streams are pipes has no console an event could reach."""
+
+    GRID_POINTS = 100000
+    THRESHOLD = "0.2"
+
+    @classmethod
+    def setUpClass(cls):
+        # A grid whose search lasts long after its first progress line, and
+        # the Linux build's complete run on it, whose bytes the interrupted
+        # runs must begin with.
+        cls.dir = tempfile.mkdtemp(prefix="zel_interrupt_")
+        cls.linux = os.path.join(cls.dir, "linux")
+        os.mkdir(cls.linux)
+        with open(os.path.join(cls.linux, "grid.zel"), "w") as f:
+            subprocess.run([sys.executable, os.path.join(ROOT, "tools", "generate_zel.py"),
+                            "random", str(cls.GRID_POINTS), "7"], stdout=f, check=True)
+        run = subprocess.run([os.path.join(LINUX, "zel_analyzer")], cwd=cls.linux,
+                             input=("grid.zel\nrun.ngdbin\nrun.ngibin\n%s\n\n" %
+                                    cls.THRESHOLD).encode(), capture_output=True, check=True)
+        cls.linux_out = run.stdout
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.dir, ignore_errors=True)
+
+    def group_end(self, groups):
+        """The bytes that the two headers and the first groups take, from the
+        count records of the complete index file."""
+        with open(os.path.join(self.linux, "run.ngibin"), "rb") as f:
+            records = f.read()
+        at = 8
+        for _ in range(groups):
+            at += 4 * (1 + int.from_bytes(records[at:at + 4], "little", signed=True))
+        return at
+
+    def interrupted_run(self, event, folder):
+        os.mkdir(folder)
+        shutil.copy(os.path.join(self.linux, "grid.zel"), folder)
+        # The event goes once the first progress line has shown: the search
+        # is then under way, with most of the grid before it.
+        return dialogs.run(
+            os.path.join(WINDOWS, "zel_ctrl_event.exe"), folder, self.THRESHOLD + "\n\n",
+            [dialogs.windows_path(os.path.join(folder, n))
+             for n in ("grid.zel", "run.ngdbin", "run.ngibin")], DISPLAY,
+            args=[event, "1000 /", dialogs.windows_path(os.path.join(WINDOWS,
+                                                                     "zel_analyzer.exe"))])
+
+    def test_ctrl_c_and_ctrl_break_end_after_a_whole_group(self):
+        # Wine 8's console carries Ctrl-C only: Ctrl-Break goes the way
+        # Windows delivers an event, by a thread at CtrlRoutine.
+        cases = [("c", b"CTRL_C_EVENT", [b"by the console"]),
+                 ("break", b"CTRL_BREAK_EVENT",
+                  [b"by the console", b"by a thread at CtrlRoutine"])]
+        n = self.GRID_POINTS
+        for event, name, ways in cases:
+            with self.subTest(event=event):
+                folder = os.path.join(self.dir, event)
+                status, out, err = self.interrupted_run(event, folder)
+                self.assertEqual(0, status, err)
+                # Wine's own lines aside, from the file dialogs.
+                lines = [line for line in err.splitlines(keepends=True)
+                         if not line.startswith(b"wine: Read access denied")]
+                self.assertEqual(2, len(lines), err)
+                message, report = lines
+                k = int(message.split(b"grid point ")[1].split(b" ")[0])
+                self.assertEqual(b"zel_analyzer: interrupted after grid point %d of %d; both "
+                                 b"result files hold the complete groups of grid points 1 to "
+                                 b"%d\n" % (k, n, k), message)
+                # The status of a console program that Ctrl-C stops.
+                self.assertIn(report, [b"zel_ctrl_event: %s %s; exit status 0xC000013A\n" %
+                                       (name, way) for way in ways])
+                self.assertTrue(1000 <= k < n, k)
+                # The transcript up to the last progress line shown, and the
+                # open line ended.
+                self.assertTrue(out.endswith(b"%10d /%10d\r\n" % (k // 1000 * 1000, n)),
+                                out[-200:])
+                self.assertTrue(self.linux_out.startswith(out[:-2]), out[-200:])
+                end = self.group_end(k)
+                for ext in ("ngdbin", "ngibin"):
+                    with open(os.path.join(folder, "run." + ext), "rb") as a, \
+                            open(os.path.join(self.linux, "run." + ext), "rb") as b:
+                        self.assertTrue(a.read() == b.read(end), ext)
+                check = subprocess.run([os.path.join(LINUX, "zel_inspect"), "check",
+                                        os.path.join(folder, "run.ngdbin"),
+                                        os.path.join(folder, "run.ngibin")],
+                                       capture_output=True)
+                self.assertEqual(b"incomplete: the run ended after grid point %d of %d\n" %
+                                 (k, n), check.stdout)
 
 
 def main():
