@@ -21,6 +21,7 @@ add_library(zel_inspect_core STATIC
   src/inspect/number_text.cc
   src/inspect/text_sink.cc
   src/inspect/stress_state.cc
+  src/inspect/output_file.cc
   src/inspect/inspect_commands.cc
   src/inspect/command_line.cc
 )
