@@ -42,6 +42,7 @@ if(BUILD_TESTING)
     src/inspect/command_line_test.cc
     src/inspect/stereonet_test.cc
     src/inspect/stress_state_test.cc
+    src/inspect/group_entries_test.cc
   )
   target_include_directories(zel_inspect_tests PRIVATE src tests ${CMAKE_SOURCE_DIR})
   target_link_libraries(zel_inspect_tests PRIVATE zel_inspect_core zel_search zel_platform_fake GTest::gtest_main)
