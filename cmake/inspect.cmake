@@ -22,6 +22,9 @@ add_library(zel_inspect_core STATIC
   src/inspect/text_sink.cc
   src/inspect/stress_state.cc
   src/inspect/output_file.cc
+  src/inspect/weights_file.cc
+  src/inspect/peaks.cc
+  src/inspect/dbscan.cc
   src/inspect/inspect_commands.cc
   src/inspect/command_line.cc
 )
@@ -43,6 +46,9 @@ if(BUILD_TESTING)
     src/inspect/stereonet_test.cc
     src/inspect/stress_state_test.cc
     src/inspect/group_entries_test.cc
+    src/inspect/peaks_test.cc
+    src/inspect/dbscan_test.cc
+    src/inspect/weights_file_test.cc
   )
   target_include_directories(zel_inspect_tests PRIVATE src tests ${CMAKE_SOURCE_DIR})
   target_link_libraries(zel_inspect_tests PRIVATE zel_inspect_core zel_search zel_platform_fake GTest::gtest_main)

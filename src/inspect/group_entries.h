@@ -27,4 +27,17 @@ bool for_each_entry(group_walk& walk, visitor&& visit) {
   return !walk.stopped();
 }
 
+// A whole walk over pair, visit_group(walk) at every group until it returns
+// false. False with the end of a walk that did not finish soundly.
+template <class visitor>
+bool walk_groups(result_pair& pair, visitor&& visit_group, pair_finding* finding) {
+  group_walk walk(pair);
+  while (walk.next_group()) {
+    if (!visit_group(walk)) break;
+  }
+  if (walk.end().state == pair_state::sound) return true;
+  *finding = walk.end();
+  return false;
+}
+
 #endif  // ZEL_INSPECT_GROUP_ENTRIES_H
