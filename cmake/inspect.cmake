@@ -25,6 +25,7 @@ add_library(zel_inspect_core STATIC
   src/inspect/weights_file.cc
   src/inspect/peaks.cc
   src/inspect/dbscan.cc
+  src/inspect/analysis_commands.cc
   src/inspect/inspect_commands.cc
   src/inspect/command_line.cc
 )

@@ -1,7 +1,10 @@
 #include "inspect/command_line.h"
 
+#include <charconv>
+#include <cmath>
 #include <string_view>
 
+#include "inspect/analysis_commands.h"
 #include "inspect/number_text.h"
 #include "inspect/text_sink.h"
 
@@ -160,6 +163,33 @@ bool stereonet_operands(const std::vector<std::string>& operands, inspect_reques
   return true;
 }
 
+// A distance typed for --scale or --eps: a finite decimal number above 0.
+bool parse_distance(const std::string& text, double* value) {
+  const char* end = text.data() + text.size();
+  const auto [at, ec] = std::from_chars(text.data(), end, *value);
+  return ec == std::errc() && at == end && std::isfinite(*value) && *value > 0;
+}
+
+// ZEL DISTANCE_FILE INDEX_FILE of peaks, clusters and export --points.
+bool run_operands(const std::vector<std::string>& operands, inspect_request* request,
+                  std::string* error) {
+  const std::string& command = request->command;
+  if (operands.size() != 3) {
+    *error = command + ": expects a ZEL file, a distance file and an index file, not " +
+             std::to_string(operands.size()) + (operands.size() == 1 ? " operand" : " operands") +
+             " (try 'zel_inspect --help')";
+    return false;
+  }
+  request->zel_file = operands[0];
+  request->distance_file = operands[1];
+  request->index_file = operands[2];
+  if (ends_with(operands[1], ".ngibin") && ends_with(operands[2], ".ngdbin")) {
+    *error = command + ": the distance file (.ngdbin) comes first, then the index file (.ngibin)";
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool parse_command_line(const std::vector<std::string>& args, inspect_request* request, bool* done,
@@ -185,7 +215,7 @@ bool parse_command_line(const std::vector<std::string>& args, inspect_request* r
   }
   const std::string& command = args[0];
   if (command != "check" && command != "show" && command != "export" && command != "stats" &&
-      command != "stereonet") {
+      command != "stereonet" && command != "peaks" && command != "clusters") {
     *error = (starts_with(command, "-") ? "unknown option '" : "unknown command '") + command +
              "'" + hint;
     return false;
@@ -220,8 +250,47 @@ bool parse_command_line(const std::vector<std::string>& args, inspect_request* r
     const auto is = [&](std::string_view name) {
       return arg == name || starts_with(arg, std::string(name) + "=");
     };
+    const auto file_of = [&](std::string_view name, std::string* value) {
+      if (!value_of(name, value)) return false;
+      if (!value->empty()) return true;
+      *error = command + ": " + std::string(name) + " needs a file name" + hint;
+      return false;
+    };
+    const auto distance_of = [&](std::string_view name, double* value) {
+      std::string typed;
+      if (!value_of(name, &typed)) return false;
+      if (parse_distance(typed, value)) return true;
+      *error =
+          command + ": " + std::string(name) + " takes a distance above 0, not '" + typed + "'";
+      return false;
+    };
+    const auto count_of = [&](std::string_view name, std::int64_t least, std::int64_t* value) {
+      std::string typed;
+      if (!value_of(name, &typed)) return false;
+      constexpr std::int64_t largest = 2147483647;
+      if (parse_count(typed, largest, value) && *value >= least) return true;
+      *error = command + ": " + std::string(name) + " takes a whole number from " +
+               std::to_string(least) + " to " + std::to_string(largest) + ", not '" + typed + "'";
+      return false;
+    };
     if (command == "export" && arg == "--tsv") {
       request->tsv = true;
+    } else if (command == "export" && is("--points")) {
+      if (!file_of("--points", &request->points_file)) return false;
+    } else if (command == "peaks" && is("--scale")) {
+      if (!distance_of("--scale", &request->scale)) return false;
+    } else if (command == "peaks" && is("--weights")) {
+      if (!file_of("--weights", &request->weights_file)) return false;
+    } else if (command == "peaks" && is("--top")) {
+      if (!count_of("--top", 0, &request->top)) return false;
+    } else if ((command == "peaks" || command == "clusters") && arg == "--csv") {
+      request->csv = true;
+    } else if (command == "clusters" && is("--eps")) {
+      if (!distance_of("--eps", &request->eps)) return false;
+    } else if (command == "clusters" && is("--min-samples")) {
+      if (!count_of("--min-samples", 1, &request->min_samples)) return false;
+    } else if (command == "clusters" && is("--labels")) {
+      if (!file_of("--labels", &request->labels_file)) return false;
     } else if (command == "stats" && is("--svg")) {
       if (!value_of("--svg", &request->svg_file)) return false;
       if (request->svg_file.empty()) {
@@ -254,6 +323,14 @@ bool parse_command_line(const std::vector<std::string>& args, inspect_request* r
   }
 
   if (command == "stereonet") return stereonet_operands(operands, request, error);
+  if (command == "export" && !request->points_file.empty()) {
+    if (request->tsv) {
+      *error = "export: --tsv is for the entries, --points writes a CSV table" + hint;
+      return false;
+    }
+    return run_operands(operands, request, error);
+  }
+  if (command == "peaks" || command == "clusters") return run_operands(operands, request, error);
 
   const std::size_t wanted = command == "show" ? 3 : 2;
   if (operands.size() != wanted) {
@@ -295,7 +372,11 @@ int run_inspector(const std::vector<std::string>& args) {
   }
   if (request.command == "check") return run_check(request);
   if (request.command == "show") return run_show(request);
-  if (request.command == "export") return run_export(request);
+  if (request.command == "export") {
+    return request.points_file.empty() ? run_export(request) : run_export_points(request);
+  }
+  if (request.command == "peaks") return run_peaks(request);
+  if (request.command == "clusters") return run_clusters(request);
   if (request.command == "stereonet") return run_stereonet(request);
   return run_stats(request);
 }
