@@ -16,6 +16,8 @@ const char* const inspect_help_text =
     R"(Usage: zel_inspect COMMAND [OPTION]... DISTANCE_FILE INDEX_FILE [POINTS]
        zel_inspect stereonet [--grid] -o FILE.svg ZEL DISTANCE_FILE INDEX_FILE
                              K|--all
+       zel_inspect peaks|clusters [OPTION]... ZEL DISTANCE_FILE INDEX_FILE
+       zel_inspect export --points FILE.csv ZEL DISTANCE_FILE INDEX_FILE
 Inspects the result files of a zel_analyzer run: the distance file (.ngdbin)
 and the index file (.ngibin), given in that order.
 
@@ -75,6 +77,70 @@ Commands:
         coloured by the mean number of neighbours of the axes in them.
         Like stats --svg, stereonet writes through a temporary file and
         replaces only a picture that zel_inspect wrote.
+  peaks [--scale S] [--weights FILE] [--top N] [--csv] ZEL DISTANCE_FILE
+        INDEX_FILE
+        Lists the peaks of the grid points' densities, densest first: the
+        first N (10 unless --top; --top 0 lists all), each with its rank,
+        index, density, separation delta, its three axes and phi. A grid
+        point's density at scale s (0 < s <= t, s = t unless --scale says
+        otherwise) is the number of grid points within s of it, itself
+        included: 1 + the number of its neighbours whose stored distance is
+        below s. With --weights FILE it is the sum of the weights of the same
+        grid points, its own included. A weights file holds one non-negative
+        finite number per grid point, in the order of the ZEL file, one per
+        line; blank lines and lines starting with # are skipped. A grid
+        point is denser than another when its density is greater, or equal
+        with a smaller index. A peak at scale s is a grid point that is
+        denser than every grid point within s of it. Its separation delta is
+        the stored distance to the nearest grid point that is denser than
+        it, when one lies within t; otherwise delta is unknown (it is at
+        least t), shown as ">= t" with t's value. Without --csv a summary
+        line (grid points, scale, peaks found) comes first; --csv gives the
+        table with the header line "rank,index,density,delta,s1_trend,
+        s1_plunge,s2_trend,s2_plunge,s3_trend,s3_plunge,phi" (one line),
+        delta empty when unknown.
+  clusters [--eps E] [--min-samples M] [--labels FILE.csv] [--csv] ZEL
+        DISTANCE_FILE INDEX_FILE
+        Groups the grid points by DBSCAN: a grid point with at least M grid
+        points (5 unless --min-samples) whose stored distance to it is at
+        most eps (0 < eps <= t, t unless --eps), itself counted, is a core
+        point; core points within eps of one another are in one cluster; a
+        grid point within eps of a core point but not core itself belongs to
+        the lowest-numbered cluster that reaches it; any other is noise
+        (label -1). Clusters are numbered from 0 in the order of their
+        lowest-index core point; these are the labels of scikit-learn's
+        DBSCAN(eps=E, min_samples=M, metric="precomputed") on the sparse
+        graph of the same files, each grid point its own neighbour. Lists
+        per cluster, largest first: its label, size and core points, its
+        densest member (the most grid points within eps, itself included,
+        ties to the smaller index) with its state, the cluster's mean state
+        and its spread, and the number of noise points. --csv gives the
+        table with the header line "label,size,core,densest,mean_s1_trend,
+        mean_s1_plunge,mean_s2_trend,mean_s2_plunge,mean_s3_trend,
+        mean_s3_plunge,mean_phi,mean_angle,max_angle" (one line); the mean
+        fields are empty where the members' coordinates cancel. --labels
+        writes "index,label", then one row per grid point in index order.
+
+  The stress state of a grid point is shown as the sigma-1, sigma-2 and
+  sigma-3 axes (trend and plunge in degrees, lower hemisphere: an upward
+  axis is shown at its other end, plunge 0-90) and phi. sigma-2 is
+  sigma-3 x sigma-1, normalised. The values come from ZEL, the ZEL file of
+  the run, read as zel_analyzer reads it; its NGP must be the result files'.
+  The mean state of a set of grid points is the mean of their five
+  coordinates, scaled back to the unit sphere and turned back into a reduced
+  stress tensor, whose eigenvectors give sigma-1, sigma-2, sigma-3
+  (largest, middle, smallest eigenvalue) and whose eigenvalues give
+  phi = (l2 - l3)/(l1 - l3). Where two eigenvalues are equal (phi 0 or 1)
+  only the third axis and phi are determined; the other two axes shown are
+  one choice in their plane. The spread of the set is the mean and the
+  largest stress difference of its members to the mean state, each also as
+  an angle 2*asin(d/2) in degrees (in CSV only the angles).
+  The scale and eps are rounded to 32-bit floats and compared with the
+  stored 32-bit distances in float, as scikit-learn compares them on the
+  same files. Angles and phi have 2 decimals for people and 4 in CSV;
+  densities are exact (the shortest text that reads back as the same
+  double; weights are summed in a fixed order). A CSV file is replaced only
+  when it begins with that command's header line, through a temporary file.
 
 Options:
   -h, --help     show this help and exit
@@ -87,11 +153,15 @@ everything.
 
 Exit status:
   0  done; for check, the pair is sound
-  1  the pair is corrupt, or a file cannot be read or written
+  1  the pair is corrupt, or a file cannot be read or written, or the ZEL
+     file or the weights file is wrong (the file and line are named) or has
+     another number of grid points than the pair, or an output file is not
+     one that zel_inspect may replace
   2  the command line is wrong, or show or stereonet names a grid point the
-     files lack
+     files lack, or a scale or eps lies above the files' threshold t
   3  the pair is incomplete: the run that wrote it ended early (show, export
-     and stats write what the whole groups hold first)
+     and stats write what the whole groups hold first; peaks, clusters and
+     export --points write nothing)
 )";
 
 namespace {
