@@ -73,25 +73,44 @@ bool read_run_states(const inspect_request& request, const result_pair& pair, gr
   return true;
 }
 
-// A trend with its decimals, 360 shown as 0.
-std::string trend_text(double trend, int decimals) {
+// value with its decimals, never "-0.00": a rounding of zero has no sign.
+std::string decimal_text(double value, int decimals) {
+  std::string text = fixed_text(value, decimals);
+  if (text[0] == '-' && text.find_first_not_of("-0.") == std::string::npos) text.erase(0, 1);
+  return text;
+}
+
+// An axis as shown with its decimals: a trend that rounds to 360 as 0, and
+// an axis whose plunge rounds to 0 with its trend below 180, since both its
+// ends then lie on the lower hemisphere and rounding must not pick one by
+// the last bits of the computation.
+struct shown_axis {
+  std::string trend;
+  std::string plunge;
+};
+shown_axis shown(const axis_direction& a, int decimals) {
   const double unit = std::pow(10.0, decimals);
+  double trend = a.trend;
+  const bool horizontal = std::round(a.plunge * unit) == 0;
+  if (horizontal && std::round(trend * unit) / unit >= 180) trend -= 180;
   if (std::round(trend * unit) / unit >= 360) trend -= 360;
-  return fixed_text(trend, decimals);
+  return {decimal_text(trend, decimals), decimal_text(a.plunge, decimals)};
 }
 
 // An axis for people: "trend/plunge".
 std::string axis_text(const axis_direction& a) {
-  return trend_text(a.trend, table_decimals) + "/" + fixed_text(a.plunge, table_decimals);
+  const shown_axis s = shown(a, table_decimals);
+  return s.trend + "/" + s.plunge;
 }
 
 // The seven CSV fields of a state: trend and plunge of the three axes, phi.
 std::string state_fields(const stress_state& s) {
   std::string text;
   for (const axis_direction* a : {&s.s1, &s.s2, &s.s3}) {
-    text += trend_text(a->trend, csv_decimals) + "," + fixed_text(a->plunge, csv_decimals) + ",";
+    const shown_axis c = shown(*a, csv_decimals);
+    text += c.trend + "," + c.plunge + ",";
   }
-  return text + fixed_text(s.phi, csv_decimals);
+  return text + decimal_text(s.phi, csv_decimals);
 }
 
 using table = std::vector<std::vector<std::string>>;
@@ -140,7 +159,7 @@ std::string peaks_table(const result_pair& pair, float scale, const std::vector<
     rows.push_back({std::to_string(k + 1), std::to_string(p.index), double_text(p.density),
                     p.delta_known ? float_text(p.delta) : ">= " + float_text(pair.threshold),
                     axis_text(s.s1), axis_text(s.s2), axis_text(s.s3),
-                    fixed_text(s.phi, table_decimals)});
+                    decimal_text(s.phi, table_decimals)});
   }
   return text + aligned(rows);
 }
@@ -202,7 +221,7 @@ std::string spread_text(double d) {
 
 std::string state_line(const stress_state& s) {
   return "sigma-1 " + axis_text(s.s1) + "  sigma-2 " + axis_text(s.s2) + "  sigma-3 " +
-         axis_text(s.s3) + "  phi " + fixed_text(s.phi, table_decimals);
+         axis_text(s.s3) + "  phi " + decimal_text(s.phi, table_decimals);
 }
 
 std::string clusters_text(const result_pair& pair, float eps, std::int64_t min_samples,

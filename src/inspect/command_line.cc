@@ -123,8 +123,9 @@ Commands:
 
   The stress state of a grid point is shown as the sigma-1, sigma-2 and
   sigma-3 axes (trend and plunge in degrees, lower hemisphere: an upward
-  axis is shown at its other end, plunge 0-90) and phi. sigma-2 is
-  sigma-3 x sigma-1, normalised. The values come from ZEL, the ZEL file of
+  axis is shown at its other end, plunge 0-90; a horizontal axis, plunge 0
+  as shown, with its trend below 180) and phi. sigma-2 is sigma-3 x
+  sigma-1, normalised. The values come from ZEL, the ZEL file of
   the run, read as zel_analyzer reads it; its NGP must be the result files'.
   The mean state of a set of grid points is the mean of their five
   coordinates, scaled back to the unit sphere and turned back into a reduced

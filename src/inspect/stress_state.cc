@@ -81,7 +81,8 @@ axis_direction lower_hemisphere(double trend, double plunge) {
   if (trend < 0) trend += 360;
   // A tiny negative trend comes back as 360 after the addition.
   if (trend >= 360) trend = 0;
-  return {trend, plunge};
+  // No -0: an axis has no signed zero.
+  return {trend + 0.0, plunge + 0.0};
 }
 
 stress_state state_of_values(const zel_values& values) {
