@@ -60,7 +60,7 @@ bool find_clusters(result_pair& pair, const dbscan_settings& settings, dbscan_re
   // First walk: who is core. The nearest come first, so the count stops at
   // the first neighbour beyond eps.
   if (!walk_groups(
-          pair,
+          pair, settings.block_bytes,
           [&](group_walk& walk) {
             std::int32_t within = 1;
             if (!for_each_entry(walk, [&](std::int32_t, float d) {
@@ -84,7 +84,7 @@ bool find_clusters(result_pair& pair, const dbscan_settings& settings, dbscan_re
   core_forest forest(n);
   std::vector<border_link> links;
   if (!walk_groups(
-          pair,
+          pair, settings.block_bytes,
           [&](group_walk& walk) {
             const std::int32_t p = walk.point() - 1;
             const bool core = result->core[static_cast<std::size_t>(p)] != 0;

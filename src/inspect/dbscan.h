@@ -15,6 +15,7 @@
 #ifndef ZEL_INSPECT_DBSCAN_H
 #define ZEL_INSPECT_DBSCAN_H
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -23,6 +24,7 @@
 struct dbscan_settings {
   float eps = 0;
   std::int32_t min_samples = 5;
+  std::size_t block_bytes = default_block_bytes;  // of each file's reads
 };
 
 struct dbscan_result {

@@ -5,6 +5,7 @@
 #define ZEL_INSPECT_GROUP_ENTRIES_H
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 
 #include "inspect/result_pair.h"
@@ -30,8 +31,9 @@ bool for_each_entry(group_walk& walk, visitor&& visit) {
 // A whole walk over pair, visit_group(walk) at every group until it returns
 // false. False with the end of a walk that did not finish soundly.
 template <class visitor>
-bool walk_groups(result_pair& pair, visitor&& visit_group, pair_finding* finding) {
-  group_walk walk(pair);
+bool walk_groups(result_pair& pair, std::size_t block_bytes, visitor&& visit_group,
+                 pair_finding* finding) {
+  group_walk walk(pair, block_bytes);
   while (walk.next_group()) {
     if (!visit_group(walk)) break;
   }

@@ -16,7 +16,7 @@ bool find_peaks(result_pair& pair, const peak_settings& settings, std::vector<pe
   // so the ones within s are the first ones.
   std::vector<double> density(static_cast<std::size_t>(pair.ngp));
   const bool counted = walk_groups(
-      pair,
+      pair, settings.block_bytes,
       [&](group_walk& walk) {
         const auto p = static_cast<std::size_t>(walk.point() - 1);
         double sum = weight(p);
@@ -40,7 +40,7 @@ bool find_peaks(result_pair& pair, const peak_settings& settings, std::vector<pe
   // one its group lists. A grid point is a peak when there is none within s.
   std::vector<peak> found;
   const bool walked = walk_groups(
-      pair,
+      pair, settings.block_bytes,
       [&](group_walk& walk) {
         const auto p = static_cast<std::size_t>(walk.point() - 1);
         peak candidate;

@@ -12,6 +12,7 @@
 #ifndef ZEL_INSPECT_PEAKS_H
 #define ZEL_INSPECT_PEAKS_H
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -25,8 +26,9 @@ struct peak {
 };
 
 struct peak_settings {
-  float scale = 0;                               // s; 0 < s <= the pair's t
-  const std::vector<double>* weights = nullptr;  // one per grid point, or null
+  float scale = 0;                                // s; 0 < s <= the pair's t
+  const std::vector<double>* weights = nullptr;   // one per grid point, or null
+  std::size_t block_bytes = default_block_bytes;  // of each file's reads
 };
 
 // The peaks of a complete pair, densest first (the denser-than order). The
