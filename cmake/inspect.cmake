@@ -23,6 +23,7 @@ add_library(zel_inspect_core STATIC
   src/inspect/stress_state.cc
   src/inspect/output_file.cc
   src/inspect/weights_file.cc
+  src/inspect/group_counts.cc
   src/inspect/peaks.cc
   src/inspect/dbscan.cc
   src/inspect/analysis_commands.cc

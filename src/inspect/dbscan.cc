@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "inspect/group_counts.h"
 #include "inspect/group_entries.h"
 
 namespace {
@@ -58,24 +59,31 @@ bool find_clusters(result_pair& pair, const dbscan_settings& settings, dbscan_re
   result->clusters = 0;
 
   // First walk: who is core. The nearest come first, so the count stops at
-  // the first neighbour beyond eps.
-  if (!walk_groups(
-          pair, settings.block_bytes,
-          [&](group_walk& walk) {
-            std::int32_t within = 1;
-            if (!for_each_entry(walk, [&](std::int32_t, float d) {
-                  if (!(d <= eps)) return false;
-                  ++within;
-                  return true;
-                })) {
-              return false;
-            }
-            const auto p = static_cast<std::size_t>(walk.point() - 1);
-            result->within[p] = within;
-            result->core[p] = within >= settings.min_samples ? 1 : 0;
-            return true;
-          },
-          finding)) {
+  // the first neighbour beyond eps; at eps = t every neighbour counts.
+  std::vector<std::int32_t> counts;
+  if (eps >= pair.threshold && read_group_counts(pair, settings.block_bytes, &counts)) {
+    for (std::size_t k = 0; k < n; ++k) {
+      result->within[k] = counts[k] + 1;
+      result->core[k] = result->within[k] >= settings.min_samples ? 1 : 0;
+    }
+    counts = {};
+  } else if (!walk_groups(
+                 pair, settings.block_bytes,
+                 [&](group_walk& walk) {
+                   std::int32_t within = 1;
+                   if (!for_each_entry(walk, [&](std::int32_t, float d) {
+                         if (!(d <= eps)) return false;
+                         ++within;
+                         return true;
+                       })) {
+                     return false;
+                   }
+                   const auto p = static_cast<std::size_t>(walk.point() - 1);
+                   result->within[p] = within;
+                   result->core[p] = within >= settings.min_samples ? 1 : 0;
+                   return true;
+                 },
+                 finding)) {
     return false;
   }
 

@@ -11,6 +11,9 @@
 // point. These are the labels of scikit-learn's DBSCAN with
 // metric="precomputed" on the sparse graph of the same files, each grid
 // point its own neighbour.
+//
+// At eps = t every neighbour of a sound pair counts, and the first walk
+// reads the counts alone.
 
 #ifndef ZEL_INSPECT_DBSCAN_H
 #define ZEL_INSPECT_DBSCAN_H

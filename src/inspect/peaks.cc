@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "inspect/group_counts.h"
 #include "inspect/group_entries.h"
 
 bool find_peaks(result_pair& pair, const peak_settings& settings, std::vector<peak>* peaks,
@@ -13,25 +14,32 @@ bool find_peaks(result_pair& pair, const peak_settings& settings, std::vector<pe
   const auto weight = [&](std::size_t k) { return weights ? (*weights)[k] : 1.0; };
 
   // First walk: the densities. A group lists its neighbours nearest first,
-  // so the ones within s are the first ones.
+  // so the ones within s are the first ones; at s = t, every one.
   std::vector<double> density(static_cast<std::size_t>(pair.ngp));
-  const bool counted = walk_groups(
-      pair, settings.block_bytes,
-      [&](group_walk& walk) {
-        const auto p = static_cast<std::size_t>(walk.point() - 1);
-        double sum = weight(p);
-        if (!for_each_entry(walk, [&](std::int32_t j, float d) {
-              if (!(d < scale)) return false;
-              sum += weight(static_cast<std::size_t>(j - 1));
-              return true;
-            })) {
-          return false;
-        }
-        density[p] = sum;
-        return true;
-      },
-      finding);
-  if (!counted) return false;
+  std::vector<std::int32_t> counts;
+  if (!weights && scale == pair.threshold &&
+      read_group_counts(pair, settings.block_bytes, &counts)) {
+    for (std::size_t k = 0; k < counts.size(); ++k) density[k] = 1.0 + counts[k];
+    counts = {};
+  } else {
+    const bool counted = walk_groups(
+        pair, settings.block_bytes,
+        [&](group_walk& walk) {
+          const auto p = static_cast<std::size_t>(walk.point() - 1);
+          double sum = weight(p);
+          if (!for_each_entry(walk, [&](std::int32_t j, float d) {
+                if (!(d < scale)) return false;
+                sum += weight(static_cast<std::size_t>(j - 1));
+                return true;
+              })) {
+            return false;
+          }
+          density[p] = sum;
+          return true;
+        },
+        finding);
+    if (!counted) return false;
+  }
 
   const auto denser = [&](std::size_t a, std::size_t b) {
     return density[a] > density[b] || (density[a] == density[b] && a < b);

@@ -8,6 +8,10 @@
 // or equal with a smaller index. A peak is denser than every grid point
 // within s of it; its separation delta is the stored distance to the
 // nearest denser grid point, when one lies within t.
+//
+// At s = t without weights every neighbour of a sound pair counts (its
+// stored distances all lie below t), and the first walk reads the counts
+// alone.
 
 #ifndef ZEL_INSPECT_PEAKS_H
 #define ZEL_INSPECT_PEAKS_H
