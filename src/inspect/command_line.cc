@@ -88,9 +88,11 @@ Commands:
         below s. With --weights FILE it is the sum of the weights of the same
         grid points, its own included. A weights file holds one non-negative
         finite number per grid point, in the order of the ZEL file, one per
-        line; blank lines and lines starting with # are skipped. A grid
-        point is denser than another when its density is greater, or equal
-        with a smaller index. A peak at scale s is a grid point that is
+        line; blank lines and lines starting with # are skipped. Any other
+        content, the wrong number of weights, a negative or non-finite
+        weight: a message naming the file and the line, status 1, nothing
+        written. A grid point is denser than another when its density is
+        greater, or equal with a smaller index. A peak at scale s is a grid point that is
         denser than every grid point within s of it. Its separation delta is
         the stored distance to the nearest grid point that is denser than
         it, when one lies within t; otherwise delta is unknown (it is at
@@ -110,7 +112,8 @@ Commands:
         (label -1). Clusters are numbered from 0 in the order of their
         lowest-index core point; these are the labels of scikit-learn's
         DBSCAN(eps=E, min_samples=M, metric="precomputed") on the sparse
-        graph of the same files, each grid point its own neighbour. Lists
+        graph of the same files, each grid point its own neighbour and the
+        zero distances of identical grid points kept. Lists
         per cluster, largest first: its label, size and core points, its
         densest member (the most grid points within eps, itself included,
         ties to the smaller index) with its state, the cluster's mean state
@@ -125,8 +128,8 @@ Commands:
   sigma-3 axes (trend and plunge in degrees, lower hemisphere: an upward
   axis is shown at its other end, plunge 0-90; a horizontal axis, plunge 0
   as shown, with its trend below 180) and phi. sigma-2 is sigma-3 x
-  sigma-1, normalised. The values come from ZEL, the ZEL file of
-  the run, read as zel_analyzer reads it; its NGP must be the result files'.
+  sigma-1, normalised. The values come from ZEL, the ZEL file of the run,
+  read as zel_analyzer reads it; its NGP must be the result files'.
   The mean state of a set of grid points is the mean of their five
   coordinates, scaled back to the unit sphere and turned back into a reduced
   stress tensor, whose eigenvectors give sigma-1, sigma-2, sigma-3
