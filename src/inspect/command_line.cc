@@ -92,11 +92,11 @@ Commands:
         content, the wrong number of weights, a negative or non-finite
         weight: a message naming the file and the line, status 1, nothing
         written. A grid point is denser than another when its density is
-        greater, or equal with a smaller index. A peak at scale s is a grid point that is
-        denser than every grid point within s of it. Its separation delta is
-        the stored distance to the nearest grid point that is denser than
-        it, when one lies within t; otherwise delta is unknown (it is at
-        least t), shown as ">= t" with t's value. Without --csv a summary
+        greater, or equal with a smaller index. A peak at scale s is a grid
+        point that is denser than every grid point within s of it. Its
+        separation delta is the stored distance to the nearest grid point
+        that is denser than it, when one lies within t; otherwise delta is
+        unknown (it is at least t), shown as ">= t" with t's value. Without --csv a summary
         line (grid points, scale, peaks found) comes first; --csv gives the
         table with the header line "rank,index,density,delta,s1_trend,
         s1_plunge,s2_trend,s2_plunge,s3_trend,s3_plunge,phi" (one line),
