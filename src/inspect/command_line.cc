@@ -96,11 +96,11 @@ Commands:
         point that is denser than every grid point within s of it. Its
         separation delta is the stored distance to the nearest grid point
         that is denser than it, when one lies within t; otherwise delta is
-        unknown (it is at least t), shown as ">= t" with t's value. Without --csv a summary
-        line (grid points, scale, peaks found) comes first; --csv gives the
-        table with the header line "rank,index,density,delta,s1_trend,
-        s1_plunge,s2_trend,s2_plunge,s3_trend,s3_plunge,phi" (one line),
-        delta empty when unknown.
+        unknown (it is at least t), shown as ">= t" with t's value.
+        Without --csv a summary line (grid points, scale, peaks found)
+        comes first; --csv gives the table with the header line
+        "rank,index,density,delta,s1_trend,s1_plunge,s2_trend,s2_plunge,
+        s3_trend,s3_plunge,phi" (one line), delta empty when unknown.
   clusters [--eps E] [--min-samples M] [--labels FILE.csv] [--csv] ZEL
         DISTANCE_FILE INDEX_FILE
         Groups the grid points by DBSCAN: a grid point with at least M grid
