@@ -53,6 +53,7 @@ if(BUILD_TESTING)
     src/inspect/weights_file_test.cc
     src/inspect/analysis_commands_test.cc
     src/inspect/analysis_reference_test.cc
+    src/inspect/output_file_test.cc
   )
   target_include_directories(zel_inspect_tests PRIVATE src tests ${CMAKE_SOURCE_DIR})
   target_link_libraries(zel_inspect_tests PRIVATE zel_inspect_core zel_search zel_platform_fake GTest::gtest_main)
