@@ -1,7 +1,10 @@
 #include "inspect/command_line.h"
 
+#include <charconv>
+#include <cmath>
 #include <string_view>
 
+#include "inspect/analysis_commands.h"
 #include "inspect/number_text.h"
 #include "inspect/text_sink.h"
 
@@ -13,6 +16,8 @@ const char* const inspect_help_text =
     R"(Usage: zel_inspect COMMAND [OPTION]... DISTANCE_FILE INDEX_FILE [POINTS]
        zel_inspect stereonet [--grid] -o FILE.svg ZEL DISTANCE_FILE INDEX_FILE
                              K|--all
+       zel_inspect peaks|clusters [OPTION]... ZEL DISTANCE_FILE INDEX_FILE
+       zel_inspect export --points FILE.csv ZEL DISTANCE_FILE INDEX_FILE
 Inspects the result files of a zel_analyzer run: the distance file (.ngdbin)
 and the index file (.ngibin), given in that order.
 
@@ -72,6 +77,74 @@ Commands:
         coloured by the mean number of neighbours of the axes in them.
         Like stats --svg, stereonet writes through a temporary file and
         replaces only a picture that zel_inspect wrote.
+  peaks [--scale S] [--weights FILE] [--top N] [--csv] ZEL DISTANCE_FILE
+        INDEX_FILE
+        Lists the peaks of the grid points' densities, densest first: the
+        first N (10 unless --top; --top 0 lists all), each with its rank,
+        index, density, separation delta, its three axes and phi. A grid
+        point's density at scale s (0 < s <= t, s = t unless --scale says
+        otherwise) is the number of grid points within s of it, itself
+        included: 1 + the number of its neighbours whose stored distance is
+        below s. With --weights FILE it is the sum of the weights of the same
+        grid points, its own included. A weights file holds one non-negative
+        finite number per grid point, in the order of the ZEL file, one per
+        line; blank lines and lines starting with # are skipped. Any other
+        content, the wrong number of weights, a negative or non-finite
+        weight: a message naming the file and the line, status 1, nothing
+        written. A grid point is denser than another when its density is
+        greater, or equal with a smaller index. A peak at scale s is a grid
+        point that is denser than every grid point within s of it. Its
+        separation delta is the stored distance to the nearest grid point
+        that is denser than it, when one lies within t; otherwise delta is
+        unknown (it is at least t), shown as ">= t" with t's value.
+        Without --csv a summary line (grid points, scale, peaks found)
+        comes first; --csv gives the table with the header line
+        "rank,index,density,delta,s1_trend,s1_plunge,s2_trend,s2_plunge,
+        s3_trend,s3_plunge,phi" (one line), delta empty when unknown.
+  clusters [--eps E] [--min-samples M] [--labels FILE.csv] [--csv] ZEL
+        DISTANCE_FILE INDEX_FILE
+        Groups the grid points by DBSCAN: a grid point with at least M grid
+        points (5 unless --min-samples) whose stored distance to it is at
+        most eps (0 < eps <= t, t unless --eps), itself counted, is a core
+        point; core points within eps of one another are in one cluster; a
+        grid point within eps of a core point but not core itself belongs to
+        the lowest-numbered cluster that reaches it; any other is noise
+        (label -1). Clusters are numbered from 0 in the order of their
+        lowest-index core point; these are the labels of scikit-learn's
+        DBSCAN(eps=E, min_samples=M, metric="precomputed") on the sparse
+        graph of the same files, each grid point its own neighbour and the
+        zero distances of identical grid points kept. Lists
+        per cluster, largest first: its label, size and core points, its
+        densest member (the most grid points within eps, itself included,
+        ties to the smaller index) with its state, the cluster's mean state
+        and its spread, and the number of noise points. --csv gives the
+        table with the header line "label,size,core,densest,mean_s1_trend,
+        mean_s1_plunge,mean_s2_trend,mean_s2_plunge,mean_s3_trend,
+        mean_s3_plunge,mean_phi,mean_angle,max_angle" (one line); the mean
+        fields are empty where the members' coordinates cancel. --labels
+        writes "index,label", then one row per grid point in index order.
+
+  The stress state of a grid point is shown as the sigma-1, sigma-2 and
+  sigma-3 axes (trend and plunge in degrees, lower hemisphere: an upward
+  axis is shown at its other end, plunge 0-90; a horizontal axis, plunge 0
+  as shown, with its trend below 180) and phi. sigma-2 is sigma-3 x
+  sigma-1, normalised. The values come from ZEL, the ZEL file of the run,
+  read as zel_analyzer reads it; its NGP must be the result files'.
+  The mean state of a set of grid points is the mean of their five
+  coordinates, scaled back to the unit sphere and turned back into a reduced
+  stress tensor, whose eigenvectors give sigma-1, sigma-2, sigma-3
+  (largest, middle, smallest eigenvalue) and whose eigenvalues give
+  phi = (l2 - l3)/(l1 - l3). Where two eigenvalues are equal (phi 0 or 1)
+  only the third axis and phi are determined; the other two axes shown are
+  one choice in their plane. The spread of the set is the mean and the
+  largest stress difference of its members to the mean state, each also as
+  an angle 2*asin(d/2) in degrees (in CSV only the angles).
+  The scale and eps are rounded to 32-bit floats and compared with the
+  stored 32-bit distances in float, as scikit-learn compares them on the
+  same files. Angles and phi have 2 decimals for people and 4 in CSV;
+  densities are exact (the shortest text that reads back as the same
+  double; weights are summed in a fixed order). A CSV file is replaced only
+  when it begins with that command's header line, through a temporary file.
 
 Options:
   -h, --help     show this help and exit
@@ -84,11 +157,15 @@ everything.
 
 Exit status:
   0  done; for check, the pair is sound
-  1  the pair is corrupt, or a file cannot be read or written
+  1  the pair is corrupt, or a file cannot be read or written, or the ZEL
+     file or the weights file is wrong (the file and line are named) or has
+     another number of grid points than the pair, or an output file is not
+     one that zel_inspect may replace
   2  the command line is wrong, or show or stereonet names a grid point the
-     files lack
+     files lack, or a scale or eps lies above the files' threshold t
   3  the pair is incomplete: the run that wrote it ended early (show, export
-     and stats write what the whole groups hold first)
+     and stats write what the whole groups hold first; peaks, clusters and
+     export --points write nothing)
 )";
 
 namespace {
@@ -160,6 +237,33 @@ bool stereonet_operands(const std::vector<std::string>& operands, inspect_reques
   return true;
 }
 
+// A distance typed for --scale or --eps: a finite decimal number above 0.
+bool parse_distance(const std::string& text, double* value) {
+  const char* end = text.data() + text.size();
+  const auto [at, ec] = std::from_chars(text.data(), end, *value);
+  return ec == std::errc() && at == end && std::isfinite(*value) && *value > 0;
+}
+
+// ZEL DISTANCE_FILE INDEX_FILE of peaks, clusters and export --points.
+bool run_operands(const std::vector<std::string>& operands, inspect_request* request,
+                  std::string* error) {
+  const std::string& command = request->command;
+  if (operands.size() != 3) {
+    *error = command + ": expects a ZEL file, a distance file and an index file, not " +
+             std::to_string(operands.size()) + (operands.size() == 1 ? " operand" : " operands") +
+             " (try 'zel_inspect --help')";
+    return false;
+  }
+  request->zel_file = operands[0];
+  request->distance_file = operands[1];
+  request->index_file = operands[2];
+  if (ends_with(operands[1], ".ngibin") && ends_with(operands[2], ".ngdbin")) {
+    *error = command + ": the distance file (.ngdbin) comes first, then the index file (.ngibin)";
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool parse_command_line(const std::vector<std::string>& args, inspect_request* request, bool* done,
@@ -185,7 +289,7 @@ bool parse_command_line(const std::vector<std::string>& args, inspect_request* r
   }
   const std::string& command = args[0];
   if (command != "check" && command != "show" && command != "export" && command != "stats" &&
-      command != "stereonet") {
+      command != "stereonet" && command != "peaks" && command != "clusters") {
     *error = (starts_with(command, "-") ? "unknown option '" : "unknown command '") + command +
              "'" + hint;
     return false;
@@ -220,8 +324,47 @@ bool parse_command_line(const std::vector<std::string>& args, inspect_request* r
     const auto is = [&](std::string_view name) {
       return arg == name || starts_with(arg, std::string(name) + "=");
     };
+    const auto file_of = [&](std::string_view name, std::string* value) {
+      if (!value_of(name, value)) return false;
+      if (!value->empty()) return true;
+      *error = command + ": " + std::string(name) + " needs a file name" + hint;
+      return false;
+    };
+    const auto distance_of = [&](std::string_view name, double* value) {
+      std::string typed;
+      if (!value_of(name, &typed)) return false;
+      if (parse_distance(typed, value)) return true;
+      *error =
+          command + ": " + std::string(name) + " takes a distance above 0, not '" + typed + "'";
+      return false;
+    };
+    const auto count_of = [&](std::string_view name, std::int64_t least, std::int64_t* value) {
+      std::string typed;
+      if (!value_of(name, &typed)) return false;
+      constexpr std::int64_t largest = 2147483647;
+      if (parse_count(typed, largest, value) && *value >= least) return true;
+      *error = command + ": " + std::string(name) + " takes a whole number from " +
+               std::to_string(least) + " to " + std::to_string(largest) + ", not '" + typed + "'";
+      return false;
+    };
     if (command == "export" && arg == "--tsv") {
       request->tsv = true;
+    } else if (command == "export" && is("--points")) {
+      if (!file_of("--points", &request->points_file)) return false;
+    } else if (command == "peaks" && is("--scale")) {
+      if (!distance_of("--scale", &request->scale)) return false;
+    } else if (command == "peaks" && is("--weights")) {
+      if (!file_of("--weights", &request->weights_file)) return false;
+    } else if (command == "peaks" && is("--top")) {
+      if (!count_of("--top", 0, &request->top)) return false;
+    } else if ((command == "peaks" || command == "clusters") && arg == "--csv") {
+      request->csv = true;
+    } else if (command == "clusters" && is("--eps")) {
+      if (!distance_of("--eps", &request->eps)) return false;
+    } else if (command == "clusters" && is("--min-samples")) {
+      if (!count_of("--min-samples", 1, &request->min_samples)) return false;
+    } else if (command == "clusters" && is("--labels")) {
+      if (!file_of("--labels", &request->labels_file)) return false;
     } else if (command == "stats" && is("--svg")) {
       if (!value_of("--svg", &request->svg_file)) return false;
       if (request->svg_file.empty()) {
@@ -254,6 +397,14 @@ bool parse_command_line(const std::vector<std::string>& args, inspect_request* r
   }
 
   if (command == "stereonet") return stereonet_operands(operands, request, error);
+  if (command == "export" && !request->points_file.empty()) {
+    if (request->tsv) {
+      *error = "export: --tsv is for the entries, --points writes a CSV table" + hint;
+      return false;
+    }
+    return run_operands(operands, request, error);
+  }
+  if (command == "peaks" || command == "clusters") return run_operands(operands, request, error);
 
   const std::size_t wanted = command == "show" ? 3 : 2;
   if (operands.size() != wanted) {
@@ -295,7 +446,11 @@ int run_inspector(const std::vector<std::string>& args) {
   }
   if (request.command == "check") return run_check(request);
   if (request.command == "show") return run_show(request);
-  if (request.command == "export") return run_export(request);
+  if (request.command == "export") {
+    return request.points_file.empty() ? run_export(request) : run_export_points(request);
+  }
+  if (request.command == "peaks") return run_peaks(request);
+  if (request.command == "clusters") return run_clusters(request);
   if (request.command == "stereonet") return run_stereonet(request);
   return run_stats(request);
 }

@@ -1,4 +1,4 @@
-// The four commands of zel_inspect over one pair of result files. Each
+// The commands of zel_inspect over one pair of result files. Each
 // writes its output to standard output, a failure as one line on standard
 // error, and returns the exit status.
 
@@ -14,8 +14,10 @@ constexpr int status_failed = 1;      // a corrupt pair, or a file that cannot b
 constexpr int status_usage = 2;       // a wrong command line
 constexpr int status_incomplete = 3;  // a pair left by a run that ended early
 
+struct pair_finding;
+
 struct inspect_request {
-  std::string command;  // check, show, export or stats
+  std::string command;  // check, show, export, stats, stereonet, peaks or clusters
   std::string distance_file;
   std::string index_file;
   std::int64_t first = 0;  // show: the grid points first..last
@@ -26,7 +28,20 @@ struct inspect_request {
   std::string zel_file;  // stereonet
   bool all = false;      // stereonet: every grid point's sigma-1 axis, not one grid point's
   bool grid = false;     // stereonet: the 10-degree net
+  // peaks, clusters and export --points (which take zel_file too)
+  double scale = 0;              // peaks: s as typed; 0 for t
+  std::string weights_file;      // peaks, when set
+  std::int64_t top = 10;         // peaks: how many to list; 0 for all
+  bool csv = false;              // peaks, clusters: a CSV table on standard output
+  double eps = 0;                // clusters: as typed; 0 for t
+  std::int64_t min_samples = 5;  // clusters
+  std::string labels_file;       // clusters, when set
+  std::string points_file;       // export --points, when set
 };
+
+// How a walk, or the opening of a pair, that could not go on ends the
+// command: the finding on standard error and its status.
+int walk_failure(const inspect_request& request, const pair_finding& finding);
 
 // stats --svg and stereonet replace only a picture that the inspector wrote
 // itself, one that begins with svg_opening or stereonet_svg_opening: a name given by mistake must

@@ -23,6 +23,11 @@ std::string float_text(float value) {
   return std::string(buffer, put_float(buffer, value));
 }
 
+std::string double_text(double value) {
+  char buffer[number_text_room];
+  return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
+}
+
 std::string rounded_text(double value, int digits) {
   char buffer[number_text_room];
   return std::string(

@@ -18,6 +18,10 @@ char* put_integer(char* out, std::int64_t value);
 
 std::string float_text(float value);
 
+// The shortest form that reads back as the same double ("3", "7.5",
+// "0.6000000000000001"): a weighted density, exactly.
+std::string double_text(double value);
+
 // A value for people, not for reading back: at most `digits` significant
 // digits ("0.03", "12.5").
 std::string rounded_text(double value, int digits);

@@ -8,10 +8,15 @@
 // or equal with a smaller index. A peak is denser than every grid point
 // within s of it; its separation delta is the stored distance to the
 // nearest denser grid point, when one lies within t.
+//
+// At s = t without weights every neighbour of a sound pair counts (its
+// stored distances all lie below t), and the first walk reads the counts
+// alone.
 
 #ifndef ZEL_INSPECT_PEAKS_H
 #define ZEL_INSPECT_PEAKS_H
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -25,8 +30,9 @@ struct peak {
 };
 
 struct peak_settings {
-  float scale = 0;                              // s; 0 < s <= the pair's t
-  const std::vector<double>* weights = nullptr;  // one per grid point, or null
+  float scale = 0;                                // s; 0 < s <= the pair's t
+  const std::vector<double>* weights = nullptr;   // one per grid point, or null
+  std::size_t block_bytes = default_block_bytes;  // of each file's reads
 };
 
 // The peaks of a complete pair, densest first (the denser-than order). The

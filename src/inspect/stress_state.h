@@ -16,8 +16,8 @@
 #include "model/zel_reader.h"
 
 // An axis on the lower hemisphere, in degrees: trend in [0, 360) clockwise
-// from north, plunge in [0, 90] downwards. An upward axis is shown at its
-// other end.
+// from north, plunge in [0, 90] downwards, neither ever -0. An upward axis
+// is shown at its other end.
 struct axis_direction {
   double trend = 0;
   double plunge = 0;
@@ -43,7 +43,10 @@ using coordinates = std::array<double, 5>;
 // sphere first: the reduced stress tensor it stands for, whose eigenvectors
 // give sigma-1, sigma-2, sigma-3 (largest, middle, smallest eigenvalue) and
 // whose eigenvalues give phi = (l2 - l3) / (l1 - l3). False for a zero
-// vector or one that is not finite.
+// vector or one that is not finite. Where two eigenvalues are equal (an
+// axisymmetric state, phi 0 or 1) only the third axis and phi are
+// determined: the two axes given for the equal eigenvalues are the
+// decomposition's choice of a perpendicular pair in their plane.
 bool state_of_coordinates(const coordinates& x, stress_state* state);
 
 // The mean of the coordinates of members (indices from 0 into points),
