@@ -2,6 +2,26 @@
 # result files through the platform layer, and the ZEL file with the
 # program's own reader from the model layer.
 
+# export --npz writes its zip archive through minizip (with zlib for the
+# entries' checksums). Without it, as in the Windows build, whose Debian
+# cross toolchain has zlib but no minizip, zel_inspect is built all the
+# same and export --npz says it cannot write .npz files.
+option(ZEL_NPZ "Let zel_inspect export --npz where minizip is found" ON)
+if(ZEL_NPZ AND NOT WIN32)
+  find_path(MINIZIP_INCLUDE_DIR minizip/zip.h)
+  find_library(MINIZIP_LIBRARY minizip)
+  find_package(ZLIB)
+endif()
+if(ZEL_NPZ AND NOT WIN32 AND MINIZIP_INCLUDE_DIR AND MINIZIP_LIBRARY AND ZLIB_FOUND)
+  set(ZEL_HAVE_NPZ ON)
+  set(ZEL_NPZ_ARCHIVE src/inspect/npz_archive_minizip.cc)
+  message(STATUS "minizip found: zel_inspect export --npz writes .npz files")
+else()
+  set(ZEL_HAVE_NPZ OFF)
+  set(ZEL_NPZ_ARCHIVE src/inspect/npz_archive_absent.cc)
+  message(STATUS "minizip not found or ZEL_NPZ off: zel_inspect export --npz cannot write .npz files (tools/install_prerequisites.sh installs minizip)")
+endif()
+
 add_library(zel_inspect_core STATIC
   src/inspect/record_reader.cc
   src/inspect/result_pair.cc
@@ -12,10 +32,17 @@ add_library(zel_inspect_core STATIC
   src/inspect/number_text.cc
   src/inspect/text_sink.cc
   src/inspect/inspect_commands.cc
+  src/inspect/npy_header.cc
+  src/inspect/npz_export.cc
+  ${ZEL_NPZ_ARCHIVE}
   src/inspect/command_line.cc
 )
 target_include_directories(zel_inspect_core PUBLIC src)
 target_link_libraries(zel_inspect_core PUBLIC zel_model zel_platform)
+if(ZEL_HAVE_NPZ)
+  target_include_directories(zel_inspect_core SYSTEM PRIVATE ${MINIZIP_INCLUDE_DIR})
+  target_link_libraries(zel_inspect_core PRIVATE ${MINIZIP_LIBRARY} ZLIB::ZLIB)
+endif()
 set_source_files_properties(src/inspect/command_line.cc PROPERTIES
   COMPILE_DEFINITIONS "ZEL_VERSION=\"${PROJECT_VERSION}\"")
 
@@ -29,6 +56,8 @@ if(BUILD_TESTING)
     src/inspect/inspect_commands_test.cc
     src/inspect/command_line_test.cc
     src/inspect/stereonet_test.cc
+    src/inspect/npy_header_test.cc
+    src/inspect/npz_export_test.cc
   )
   target_include_directories(zel_inspect_tests PRIVATE src tests ${CMAKE_SOURCE_DIR})
   target_link_libraries(zel_inspect_tests PRIVATE zel_inspect_core zel_search zel_platform_fake GTest::gtest_main)
@@ -46,7 +75,8 @@ if(BUILD_TESTING)
     ZEL_PROCESS_TESTS=${ZEL_PROCESS_TESTS}
     ZEL_ANALYZER_PATH="$<TARGET_FILE:zel_analyzer>"
     ZEL_INSPECT_PATH="$<TARGET_FILE:zel_inspect>"
-    ZEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+    ZEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    ZEL_HAVE_NPZ=$<BOOL:${ZEL_HAVE_NPZ}>)
   add_dependencies(zel_inspect_tests zel_analyzer zel_inspect)
   gtest_discover_tests(zel_inspect_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
 endif()

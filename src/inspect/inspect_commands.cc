@@ -21,16 +21,6 @@ struct pair_closer {
   ~pair_closer() { close_pair(pair); }
 };
 
-// How a walk that could not go on ends the command.
-int walk_failure(const inspect_request& request, const pair_finding& finding) {
-  if (finding.state == pair_state::unreadable) {
-    report_error(finding.detail);
-    return status_failed;
-  }
-  report_error(request.command + ": " + describe(finding));
-  return finding.state == pair_state::incomplete ? status_incomplete : status_failed;
-}
-
 // Output first, then what ended the walk.
 int finish(const inspect_request& request, text_sink& out, const pair_finding& end) {
   std::string error;
@@ -48,6 +38,15 @@ std::string neighbours_text(std::int64_t n) {
 }
 
 }  // namespace
+
+int walk_failure(const inspect_request& request, const pair_finding& finding) {
+  if (finding.state == pair_state::unreadable) {
+    report_error(finding.detail);
+    return status_failed;
+  }
+  report_error(request.command + ": " + describe(finding));
+  return finding.state == pair_state::incomplete ? status_incomplete : status_failed;
+}
 
 std::string svg_temporary_name(const std::string& name) { return name + ".zel_inspect-tmp"; }
 

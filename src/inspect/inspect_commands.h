@@ -26,7 +26,14 @@ struct inspect_request {
   std::string zel_file;  // stereonet
   bool all = false;      // stereonet: every grid point's sigma-1 axis, not one grid point's
   bool grid = false;     // stereonet: the 10-degree net
+  std::string npz_file;  // export: the sparse matrix's archive, when set, in place of the text
 };
+
+struct pair_finding;
+
+// How a walk over the files that could not go on ends the command: the
+// finding on standard error, and its status.
+int walk_failure(const inspect_request& request, const pair_finding& finding);
 
 // stats --svg and stereonet replace only a picture that the inspector wrote
 // itself, one that begins with svg_opening or stereonet_svg_opening: a name given by mistake must
