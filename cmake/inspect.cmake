@@ -19,7 +19,13 @@ if(ZEL_NPZ AND NOT WIN32 AND MINIZIP_INCLUDE_DIR AND MINIZIP_LIBRARY AND ZLIB_FO
 else()
   set(ZEL_HAVE_NPZ OFF)
   set(ZEL_NPZ_ARCHIVE src/inspect/npz_archive_absent.cc)
-  message(STATUS "minizip not found or ZEL_NPZ off: zel_inspect export --npz cannot write .npz files (tools/install_prerequisites.sh installs minizip)")
+  if(WIN32)
+    message(STATUS "Windows build: without minizip: zel_inspect export --npz cannot write .npz files")
+  elseif(NOT ZEL_NPZ)
+    message(STATUS "ZEL_NPZ is off: zel_inspect export --npz cannot write .npz files")
+  else()
+    message(STATUS "minizip not found: zel_inspect export --npz cannot write .npz files (tools/install_prerequisites.sh installs it)")
+  endif()
 endif()
 
 add_library(zel_inspect_core STATIC
@@ -79,4 +85,41 @@ if(BUILD_TESTING)
     ZEL_HAVE_NPZ=$<BOOL:${ZEL_HAVE_NPZ}>)
   add_dependencies(zel_inspect_tests zel_analyzer zel_inspect)
   gtest_discover_tests(zel_inspect_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+endif()
+
+# The checks of export --npz against scipy and of clusters against
+# scikit-learn, in Python: registered where a Python 3 with both is found
+# (tools/install_prerequisites.sh test installs them), and where the build
+# writes .npz files.
+if(BUILD_TESTING)
+  set(ZEL_PYTHON_CHECKS OFF)
+  if(ZEL_HAVE_NPZ AND NOT CMAKE_CROSSCOMPILING)
+    find_program(ZEL_PYTHON NAMES python3)
+    # The python3 found first may be one without Debian's packages; the
+    # system's own is tried after it.
+    foreach(candidate ${ZEL_PYTHON} /usr/bin/python3)
+      if(NOT ZEL_PYTHON_CHECKS AND EXISTS ${candidate})
+        execute_process(COMMAND ${candidate} -c "import scipy, sklearn"
+          RESULT_VARIABLE python_modules OUTPUT_QUIET ERROR_QUIET)
+        if(python_modules EQUAL 0)
+          set(ZEL_PYTHON_CHECKS ON)
+          set(ZEL_PYTHON_WITH_MODULES ${candidate})
+        endif()
+      endif()
+    endforeach()
+  endif()
+  if(ZEL_PYTHON_CHECKS)
+    message(STATUS "Python with scipy and scikit-learn: ${ZEL_PYTHON_WITH_MODULES}: the Python checks of zel_inspect run")
+    foreach(check npz_export_check dbscan_check)
+      add_test(NAME python_${check}
+        COMMAND ${ZEL_PYTHON_WITH_MODULES} ${CMAKE_SOURCE_DIR}/tests/python/${check}.py
+          $<TARGET_FILE:zel_analyzer> $<TARGET_FILE:zel_inspect> ${CMAKE_SOURCE_DIR})
+      # 77: the check cannot run yet (clusters is not in this zel_inspect).
+      set_tests_properties(python_${check} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
+    endforeach()
+  elseif(NOT ZEL_HAVE_NPZ OR CMAKE_CROSSCOMPILING)
+    message(STATUS "zel_inspect writes no .npz files here: the Python checks of zel_inspect are not run")
+  else()
+    message(STATUS "No Python 3 with scipy and scikit-learn: the Python checks of zel_inspect are not run (tools/install_prerequisites.sh test installs them)")
+  endif()
 endif()
