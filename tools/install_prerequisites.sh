@@ -6,8 +6,10 @@
 # Usage: tools/install_prerequisites.sh [run|test]
 set -euo pipefail
 
-run_packages=(cmake g++ make libedit-dev)
-test_packages=(libgtest-dev)
+# libminizip-dev (with zlib) lets zel_inspect export --npz write .npz files.
+run_packages=(cmake g++ make libedit-dev libminizip-dev zlib1g-dev)
+# The Python checks compare zel_inspect with scipy and scikit-learn.
+test_packages=(libgtest-dev python3 python3-numpy python3-scipy python3-sklearn)
 
 case "${1:-run}" in
   run) packages=("${run_packages[@]}") ;;

@@ -45,9 +45,8 @@ def labels_of(programs, name, zel, distances, indices, eps, min_samples):
 def check_grid(programs, name, zel_text, cases):
     distances, indices = programs.run(name, zel_text, THRESHOLD)
     matrix = scipy.sparse.load_npz(programs.export_npz(distances, indices))
-    stored = np.unique(matrix.data)
     zel = programs.path(name + ".zel")
-    for eps, min_samples in cases(stored):
+    for eps, min_samples in cases(matrix.data):
         expected = sklearn.cluster.DBSCAN(eps=float(np.float32(eps)), min_samples=min_samples,
                                           metric="precomputed").fit(matrix).labels_
         got = labels_of(programs, name, zel, distances, indices, eps, min_samples)
@@ -66,18 +65,18 @@ def main(argv):
     def random_cases(stored):
         # eps = t, a stored distance itself (pairs at exactly eps count),
         # and smaller radii.
-        middle = stored[stored.size // 2]
+        middle = np.sort(stored)[stored.size // 2]
         return [(THRESHOLD, 5), (THRESHOLD, 1), (middle, 2), (middle, 4), (0.15, 3), (0.2, 10)]
 
     for seed, ngp in [(11, 1500), (12, 2500)]:
         check_grid(programs, "random%d" % seed, programs.grid("random", ngp, seed), random_cases)
 
     def regular_cases(stored):
-        # Each of the smallest distances has many pairs at exactly it; the
-        # grid's equal stress states (at 0) are no radius sklearn takes.
-        stored = stored[stored > 0]
-        return [(stored[k], m) for k in (0, 1, 3) if k < stored.size for m in (2, 4, 8)] + [
-            (THRESHOLD, 6)]
+        # The distances that most pairs share, so that many pairs lie at
+        # exactly eps.
+        values, pairs = np.unique(stored[stored > 0], return_counts=True)
+        shared = values[np.argsort(-pairs, kind="stable")[:3]]
+        return [(d, m) for d in shared for m in (2, 4, 8)] + [(THRESHOLD, 6)]
 
     check_grid(programs, "regular", programs.grid("regular", 30), regular_cases)
     return 0
