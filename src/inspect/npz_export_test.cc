@@ -26,6 +26,8 @@ class NpzExport : public InspectFiles {
   const std::string& err() const { return platform::fake().stderr_bytes; }
 };
 
+#if ZEL_HAVE_NPZ
+
 std::string le64(std::uint64_t v) {
   return le32(static_cast<std::uint32_t>(v)) + le32(static_cast<std::uint32_t>(v >> 32));
 }
@@ -34,9 +36,6 @@ std::string le64(std::uint64_t v) {
 std::string npy(const char* descr, std::vector<std::int64_t> shape, const std::string& elements) {
   return npy_header(descr, shape) + elements;
 }
-
-#if ZEL_HAVE_NPZ
-
 // The entries are stored as they are, so each array's .npy bytes stand in
 // the archive whole; the Python checks read it back through scipy.
 TEST_F(NpzExport, StoresTheListsAsTheArraysOfACsrMatrix) {
