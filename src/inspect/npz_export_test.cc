@@ -36,6 +36,7 @@ std::string le64(std::uint64_t v) {
 std::string npy(const char* descr, std::vector<std::int64_t> shape, const std::string& elements) {
   return npy_header(descr, shape) + elements;
 }
+
 // The entries are stored as they are, so each array's .npy bytes stand in
 // the archive whole; the Python checks read it back through scipy.
 TEST_F(NpzExport, StoresTheListsAsTheArraysOfACsrMatrix) {
