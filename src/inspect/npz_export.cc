@@ -62,6 +62,8 @@ struct export_end {
 // indptr: the counts summed, from the count records alone. *entries is
 // their sum. scipy takes 32-bit offsets where they fit and 64-bit ones
 // beyond; the files' length bounds the sum before the walk adds it up.
+// (zel_analyzer numbers its records with 32 bits, so its files always fit;
+// the 64-bit form keeps the export right for files of any length.)
 export_end write_indptr(result_pair& pair, npz_archive& archive, std::int64_t* entries) {
   const std::int64_t most = pair.common_records - 2 - pair.ngp;
   const bool wide = most > std::numeric_limits<std::int32_t>::max();
