@@ -11,6 +11,32 @@ if(NOT EIGEN3_INCLUDE_DIR)
   message(FATAL_ERROR "Eigen not found: zel_inspect needs it (tools/install_prerequisites.sh installs libeigen3-dev)")
 endif()
 
+# export --npz writes its zip archive through minizip (with zlib for the
+# entries' checksums). Without it, as in the Windows build, whose Debian
+# cross toolchain has zlib but no minizip, zel_inspect is built all the
+# same and export --npz says it cannot write .npz files.
+option(ZEL_NPZ "Let zel_inspect export --npz where minizip is found" ON)
+if(ZEL_NPZ AND NOT WIN32)
+  find_path(MINIZIP_INCLUDE_DIR minizip/zip.h)
+  find_library(MINIZIP_LIBRARY minizip)
+  find_package(ZLIB)
+endif()
+if(ZEL_NPZ AND NOT WIN32 AND MINIZIP_INCLUDE_DIR AND MINIZIP_LIBRARY AND ZLIB_FOUND)
+  set(ZEL_HAVE_NPZ ON)
+  set(ZEL_NPZ_ARCHIVE src/inspect/npz_archive_minizip.cc)
+  message(STATUS "minizip found: zel_inspect export --npz writes .npz files")
+else()
+  set(ZEL_HAVE_NPZ OFF)
+  set(ZEL_NPZ_ARCHIVE src/inspect/npz_archive_absent.cc)
+  if(WIN32)
+    message(STATUS "Windows build: without minizip: zel_inspect export --npz cannot write .npz files")
+  elseif(NOT ZEL_NPZ)
+    message(STATUS "ZEL_NPZ is off: zel_inspect export --npz cannot write .npz files")
+  else()
+    message(STATUS "minizip not found: zel_inspect export --npz cannot write .npz files (tools/install_prerequisites.sh installs it)")
+  endif()
+endif()
+
 add_library(zel_inspect_core STATIC
   src/inspect/record_reader.cc
   src/inspect/result_pair.cc
@@ -28,11 +54,18 @@ add_library(zel_inspect_core STATIC
   src/inspect/dbscan.cc
   src/inspect/analysis_commands.cc
   src/inspect/inspect_commands.cc
+  src/inspect/npy_header.cc
+  src/inspect/npz_export.cc
+  ${ZEL_NPZ_ARCHIVE}
   src/inspect/command_line.cc
 )
 target_include_directories(zel_inspect_core PUBLIC src)
 target_include_directories(zel_inspect_core SYSTEM PRIVATE ${EIGEN3_INCLUDE_DIR})
 target_link_libraries(zel_inspect_core PUBLIC zel_model zel_platform)
+if(ZEL_HAVE_NPZ)
+  target_include_directories(zel_inspect_core SYSTEM PRIVATE ${MINIZIP_INCLUDE_DIR})
+  target_link_libraries(zel_inspect_core PRIVATE ${MINIZIP_LIBRARY} ZLIB::ZLIB)
+endif()
 set_source_files_properties(src/inspect/command_line.cc PROPERTIES
   COMPILE_DEFINITIONS "ZEL_VERSION=\"${PROJECT_VERSION}\"")
 
@@ -54,6 +87,8 @@ if(BUILD_TESTING)
     src/inspect/analysis_commands_test.cc
     src/inspect/analysis_reference_test.cc
     src/inspect/output_file_test.cc
+    src/inspect/npy_header_test.cc
+    src/inspect/npz_export_test.cc
   )
   target_include_directories(zel_inspect_tests PRIVATE src tests ${CMAKE_SOURCE_DIR})
   target_link_libraries(zel_inspect_tests PRIVATE zel_inspect_core zel_search zel_platform_fake GTest::gtest_main)
@@ -71,7 +106,45 @@ if(BUILD_TESTING)
     ZEL_PROCESS_TESTS=${ZEL_PROCESS_TESTS}
     ZEL_ANALYZER_PATH="$<TARGET_FILE:zel_analyzer>"
     ZEL_INSPECT_PATH="$<TARGET_FILE:zel_inspect>"
-    ZEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+    ZEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    ZEL_HAVE_NPZ=$<BOOL:${ZEL_HAVE_NPZ}>)
   add_dependencies(zel_inspect_tests zel_analyzer zel_inspect)
   gtest_discover_tests(zel_inspect_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+endif()
+
+# The checks of export --npz against scipy and of clusters against
+# scikit-learn, in Python: registered where a Python 3 with both is found
+# (tools/install_prerequisites.sh test installs them), and where the build
+# writes .npz files.
+if(BUILD_TESTING)
+  set(ZEL_PYTHON_CHECKS OFF)
+  if(ZEL_HAVE_NPZ AND NOT CMAKE_CROSSCOMPILING)
+    find_program(ZEL_PYTHON NAMES python3)
+    # The python3 found first may be one without Debian's packages; the
+    # system's own is tried after it.
+    foreach(candidate ${ZEL_PYTHON} /usr/bin/python3)
+      if(NOT ZEL_PYTHON_CHECKS AND EXISTS ${candidate})
+        execute_process(COMMAND ${candidate} -c "import scipy, sklearn"
+          RESULT_VARIABLE python_modules OUTPUT_QUIET ERROR_QUIET)
+        if(python_modules EQUAL 0)
+          set(ZEL_PYTHON_CHECKS ON)
+          set(ZEL_PYTHON_WITH_MODULES ${candidate})
+        endif()
+      endif()
+    endforeach()
+  endif()
+  if(ZEL_PYTHON_CHECKS)
+    message(STATUS "Python with scipy and scikit-learn: ${ZEL_PYTHON_WITH_MODULES}: the Python checks of zel_inspect run")
+    foreach(check npz_export_check dbscan_check)
+      add_test(NAME python_${check}
+        COMMAND ${ZEL_PYTHON_WITH_MODULES} ${CMAKE_SOURCE_DIR}/tests/python/${check}.py
+          $<TARGET_FILE:zel_analyzer> $<TARGET_FILE:zel_inspect> ${CMAKE_SOURCE_DIR})
+      # 77: the check cannot run yet (clusters is not in this zel_inspect).
+      set_tests_properties(python_${check} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
+    endforeach()
+  elseif(NOT ZEL_HAVE_NPZ OR CMAKE_CROSSCOMPILING)
+    message(STATUS "zel_inspect writes no .npz files here: the Python checks of zel_inspect are not run")
+  else()
+    message(STATUS "No Python 3 with scipy and scikit-learn: the Python checks of zel_inspect are not run (tools/install_prerequisites.sh test installs them)")
+  endif()
 endif()

@@ -6,8 +6,11 @@
 # Usage: tools/install_prerequisites.sh [run|test]
 set -euo pipefail
 
-run_packages=(cmake g++ make libedit-dev libeigen3-dev)
-test_packages=(libgtest-dev)
+# libeigen3-dev gives zel_inspect the eigen-decomposition of mean stress
+# states; libminizip-dev (with zlib) lets export --npz write .npz files.
+run_packages=(cmake g++ make libedit-dev libeigen3-dev libminizip-dev zlib1g-dev)
+# The Python checks compare zel_inspect with scipy and scikit-learn.
+test_packages=(libgtest-dev python3 python3-numpy python3-scipy python3-sklearn)
 
 case "${1:-run}" in
   run) packages=("${run_packages[@]}") ;;

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "inspect/analysis_commands.h"
+#include "inspect/npz_export.h"
 #include "inspect/number_text.h"
 #include "inspect/text_sink.h"
 
@@ -51,6 +52,15 @@ Commands:
         Writes every neighbour entry as a line "i,j,distance" after the header
         line "i,j,distance", grid point by grid point: each pair appears twice,
         once from each end. --tsv separates the fields by tabs.
+  export --npz FILE.npz DISTANCE_FILE INDEX_FILE
+        Writes the neighbour lists to FILE.npz as the sparse NGP x NGP
+        matrix that scipy.sparse.load_npz reads, in CSR form: row i - 1
+        holds grid point i's neighbours in the files' order, with column
+        indices from 0 and float32 distances; the distance 0 of identical
+        grid points is stored like any other. Like stats --svg, it replaces
+        only a file that zel_inspect wrote, and it leaves no file where the
+        pair is incomplete or corrupt. A build without minizip cannot
+        write .npz files and ends with status 1.
   stats [--bins N] [--svg FILE] DISTANCE_FILE INDEX_FILE
         Shows the number of grid points and pairs, the threshold, the
         neighbours per grid point (min, max, mean, quantiles) and a histogram
@@ -365,6 +375,8 @@ bool parse_command_line(const std::vector<std::string>& args, inspect_request* r
       if (!count_of("--min-samples", 1, &request->min_samples)) return false;
     } else if (command == "clusters" && is("--labels")) {
       if (!file_of("--labels", &request->labels_file)) return false;
+    } else if (command == "export" && is("--npz")) {
+      if (!file_of("--npz", &request->npz_file)) return false;
     } else if (command == "stats" && is("--svg")) {
       if (!value_of("--svg", &request->svg_file)) return false;
       if (request->svg_file.empty()) {
@@ -397,6 +409,14 @@ bool parse_command_line(const std::vector<std::string>& args, inspect_request* r
   }
 
   if (command == "stereonet") return stereonet_operands(operands, request, error);
+  if (request->tsv && !request->npz_file.empty()) {
+    *error = "export: --tsv shapes the text, which --npz writes none of" + hint;
+    return false;
+  }
+  if (!request->points_file.empty() && !request->npz_file.empty()) {
+    *error = "export: --points and --npz write different files: give one of them" + hint;
+    return false;
+  }
   if (command == "export" && !request->points_file.empty()) {
     if (request->tsv) {
       *error = "export: --tsv is for the entries, --points writes a CSV table" + hint;
@@ -447,7 +467,8 @@ int run_inspector(const std::vector<std::string>& args) {
   if (request.command == "check") return run_check(request);
   if (request.command == "show") return run_show(request);
   if (request.command == "export") {
-    return request.points_file.empty() ? run_export(request) : run_export_points(request);
+    if (!request.points_file.empty()) return run_export_points(request);
+    return request.npz_file.empty() ? run_export(request) : run_export_npz(request);
   }
   if (request.command == "peaks") return run_peaks(request);
   if (request.command == "clusters") return run_clusters(request);

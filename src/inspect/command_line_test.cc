@@ -98,6 +98,16 @@ TEST_F(CommandLine, WrongLinesEndWithOneLineAndStatus2) {
        "stats: --bins takes a whole number from 1 to 1000, not '12x'"},
       {{"check", "run.ngibin", "run.ngdbin"},
        "check: the distance file (.ngdbin) comes first, then the index file (.ngibin)"},
+      {{"export", "a", "b", "--npz"}, "export: --npz needs a value (try 'zel_inspect --help')"},
+      {{"export", "--npz=", "a", "b"},
+       "export: --npz needs a file name (try 'zel_inspect --help')"},
+      {{"export", "--npz", "m.npz", "--tsv", "a", "b"},
+       "export: --tsv shapes the text, which --npz writes none of (try 'zel_inspect --help')"},
+      {{"export", "--npz", "m.npz", "a"},
+       "export: expects a distance file and an index file, not 1 operand (try 'zel_inspect "
+       "--help')"},
+      {{"stats", "--npz", "m.npz", "a", "b"},
+       "stats: unknown option '--npz' (try 'zel_inspect --help')"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);

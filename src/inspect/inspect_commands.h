@@ -37,7 +37,10 @@ struct inspect_request {
   std::int64_t min_samples = 5;  // clusters
   std::string labels_file;       // clusters, when set
   std::string points_file;       // export --points, when set
+  std::string npz_file;  // export: the sparse matrix's archive, when set, in place of the text
 };
+
+struct pair_finding;
 
 // How a walk, or the opening of a pair, that could not go on ends the
 // command: the finding on standard error and its status.
