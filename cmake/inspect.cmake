@@ -9,6 +9,8 @@ add_library(zel_inspect_core STATIC
   src/inspect/pair_check.cc
   src/inspect/pair_statistics.cc
   src/inspect/stereonet.cc
+  src/inspect/kamb.cc
+  src/inspect/label_file.cc
   src/inspect/number_text.cc
   src/inspect/text_sink.cc
   src/inspect/inspect_commands.cc
@@ -29,6 +31,8 @@ if(BUILD_TESTING)
     src/inspect/inspect_commands_test.cc
     src/inspect/command_line_test.cc
     src/inspect/stereonet_test.cc
+    src/inspect/kamb_test.cc
+    src/inspect/label_file_test.cc
   )
   target_include_directories(zel_inspect_tests PRIVATE src tests ${CMAKE_SOURCE_DIR})
   target_link_libraries(zel_inspect_tests PRIVATE zel_inspect_core zel_search zel_platform_fake GTest::gtest_main)

@@ -1,0 +1,202 @@
+#include "inspect/kamb.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+constexpr double radian = std::numbers::pi / 180;
+
+// The round multiples of sigma a step between levels may take, finest
+// first.
+constexpr int step_multiples[] = {2, 4, 10, 20, 40, 100, 200, 400, 1000, 2000, 4000, 10000};
+
+// The edges of the grid: the one from node (row, column) to its right
+// neighbour is 2 (row nodes + column), the one to the node below it that
+// plus 1.
+int across_edge(int nodes, int row, int column) { return 2 * (row * nodes + column); }
+int down_edge(int nodes, int row, int column) { return 2 * (row * nodes + column) + 1; }
+
+// Where level crosses the edge, by linear interpolation between its ends.
+net_position crossing(const kamb_grid& grid, int edge, double level) {
+  const int node = edge / 2;
+  const int row = node / grid.nodes, column = node % grid.nodes;
+  const int row2 = edge % 2 == 1 ? row + 1 : row;
+  const int column2 = edge % 2 == 1 ? column : column + 1;
+  const double a = grid.at(row, column), b = grid.at(row2, column2);
+  const double f = (level - a) / (b - a);
+  const net_position p = grid.node(row, column), q = grid.node(row2, column2);
+  return {p.x + (q.x - p.x) * f, p.y + (q.y - p.y) * f};
+}
+
+using segment = std::array<int, 2>;  // the two edges it joins
+
+// The pieces of line in the cell whose top left node is (row, column).
+void cell_segments(const kamb_grid& grid, int row, int column, double level,
+                   std::vector<segment>* out) {
+  const int n = grid.nodes;
+  // Corners clockwise from the top left, and the edge after each.
+  const bool high[4] = {grid.at(row, column) >= level, grid.at(row, column + 1) >= level,
+                        grid.at(row + 1, column + 1) >= level, grid.at(row + 1, column) >= level};
+  const int edge[4] = {across_edge(n, row, column), down_edge(n, row, column + 1),
+                       across_edge(n, row + 1, column), down_edge(n, row, column)};
+  std::vector<int> crossed;
+  for (int k = 0; k < 4; ++k) {
+    if (high[k] != high[(k + 1) % 4]) crossed.push_back(edge[k]);
+  }
+  if (crossed.size() == 2) {
+    out->push_back({crossed[0], crossed[1]});
+  } else if (crossed.size() == 4) {
+    // A saddle: the cell's mean decides whether the high corners join
+    // across it; the two corners unlike the centre are then cut off, each
+    // by a line between its own two edges.
+    const double mean = (grid.at(row, column) + grid.at(row, column + 1) +
+                         grid.at(row + 1, column + 1) + grid.at(row + 1, column)) /
+                        4;
+    const int first = (mean >= level) == high[0] ? 1 : 0;
+    for (int k : {first, first + 2}) out->push_back({edge[(k + 3) % 4], edge[k]});
+  }
+}
+
+// Joins segments that share an edge into lines: open ones from their free
+// ends first, then the closed ones.
+std::vector<contour_line> joined(const kamb_grid& grid, const std::vector<segment>& segments,
+                                 double level) {
+  std::vector<std::array<int, 2>> touching(
+      2 * static_cast<std::size_t>(grid.nodes) * static_cast<std::size_t>(grid.nodes), {-1, -1});
+  for (std::size_t s = 0; s < segments.size(); ++s) {
+    for (int e : segments[s]) {
+      auto& t = touching[static_cast<std::size_t>(e)];
+      t[t[0] < 0 ? 0 : 1] = static_cast<int>(s);
+    }
+  }
+  std::vector<bool> used(segments.size(), false);
+  std::vector<contour_line> lines;
+  const auto walk = [&](int s, int from) {
+    contour_line line{crossing(grid, from, level)};
+    while (s >= 0 && !used[static_cast<std::size_t>(s)]) {
+      used[static_cast<std::size_t>(s)] = true;
+      const segment& g = segments[static_cast<std::size_t>(s)];
+      const int to = g[0] == from ? g[1] : g[0];
+      line.push_back(crossing(grid, to, level));
+      const auto& t = touching[static_cast<std::size_t>(to)];
+      s = t[0] == s ? t[1] : t[0];
+      from = to;
+    }
+    lines.push_back(std::move(line));
+  };
+  for (std::size_t s = 0; s < segments.size(); ++s) {
+    for (int e : segments[s]) {
+      if (!used[s] && touching[static_cast<std::size_t>(e)][1] < 0) walk(static_cast<int>(s), e);
+    }
+  }
+  for (std::size_t s = 0; s < segments.size(); ++s) {
+    if (!used[s]) walk(static_cast<int>(s), segments[s][0]);
+  }
+  return lines;
+}
+
+}  // namespace
+
+unit_vector axis_vector(double trend, double plunge) {
+  const double c = std::cos(plunge * radian);
+  return {c * std::sin(trend * radian), c * std::cos(trend * radian), -std::sin(plunge * radian)};
+}
+
+unit_vector net_vector(const net_position& p) {
+  double x = p.x, y = p.y;
+  double r2 = x * x + y * y;
+  if (r2 > 1) {
+    const double r = std::sqrt(r2);
+    x /= r;
+    y /= r;
+    r2 = 1;
+  }
+  // The inverse of Lambert's map: a point at r on the net is the axis
+  // whose upward component is r^2 - 1.
+  const double s = std::sqrt(2 - r2);
+  return {x * s, -y * s, r2 - 1};
+}
+
+kamb_cone kamb_cone_for(std::size_t n) {
+  const double count = static_cast<double>(n);
+  kamb_cone cone;
+  cone.area = kamb_k * kamb_k / (count + kamb_k * kamb_k);
+  // A cone about an axis and its opposite covers 1 - cos of the
+  // hemisphere.
+  cone.cosine = 1 - cone.area;
+  cone.expected = count * cone.area;
+  cone.sigma = std::sqrt(count * cone.area * (1 - cone.area));
+  return cone;
+}
+
+net_position kamb_grid::node(int row, int column) const {
+  const double step = 2.0 / (nodes - 1);
+  return {-1 + step * column, -1 + step * row};
+}
+
+bool kamb_grid::inside(int row, int column) const {
+  const net_position p = node(row, column);
+  return p.x * p.x + p.y * p.y <= 1 + 1e-12;
+}
+
+kamb_grid kamb_counts(const std::vector<unit_vector>& axes, int nodes) {
+  kamb_grid grid;
+  grid.nodes = nodes;
+  grid.cone = kamb_cone_for(std::max<std::size_t>(1, axes.size()));
+  grid.counts.reserve(static_cast<std::size_t>(nodes) * static_cast<std::size_t>(nodes));
+  for (int row = 0; row < nodes; ++row) {
+    for (int column = 0; column < nodes; ++column) {
+      const unit_vector c = net_vector(grid.node(row, column));
+      std::int64_t count = 0;
+      for (const unit_vector& a : axes) {
+        count += std::abs(a[0] * c[0] + a[1] * c[1] + a[2] * c[2]) >= grid.cone.cosine;
+      }
+      grid.counts.push_back(static_cast<double>(count));
+    }
+  }
+  return grid;
+}
+
+kamb_maximum kamb_peak(const kamb_grid& grid) {
+  kamb_maximum best;
+  bool found = false;
+  for (int row = 0; row < grid.nodes; ++row) {
+    for (int column = 0; column < grid.nodes; ++column) {
+      if (!grid.inside(row, column) || (found && grid.at(row, column) <= best.count)) continue;
+      best = {grid.at(row, column), grid.node(row, column)};
+      found = true;
+    }
+  }
+  return best;
+}
+
+std::vector<contour_line> contour_lines(const kamb_grid& grid, double level) {
+  std::vector<segment> segments;
+  for (int row = 0; row + 1 < grid.nodes; ++row) {
+    for (int column = 0; column + 1 < grid.nodes; ++column) {
+      cell_segments(grid, row, column, level, &segments);
+    }
+  }
+  return joined(grid, segments, level);
+}
+
+int contour_multiple(const kamb_cone& cone, double top, int most) {
+  int multiple = step_multiples[0];
+  for (int m : step_multiples) {
+    multiple = m;
+    if (cone.expected + (most + 1) * m * cone.sigma >= top) break;
+  }
+  return multiple;
+}
+
+std::vector<double> contour_levels(const kamb_cone& cone, double top, int multiple) {
+  std::vector<double> levels;
+  for (int j = 1;; ++j) {
+    const double level = cone.expected + j * multiple * cone.sigma;
+    if (level >= top || !(cone.sigma > 0)) break;
+    levels.push_back(level);
+  }
+  return levels;
+}
