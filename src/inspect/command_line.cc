@@ -11,8 +11,10 @@
 
 const char* const inspect_help_text =
     R"(Usage: zel_inspect COMMAND [OPTION]... DISTANCE_FILE INDEX_FILE [POINTS]
+       zel_inspect stereonet [--grid] [--contour] -o FILE.svg ZEL DISTANCE_FILE
+                             INDEX_FILE K
        zel_inspect stereonet [--grid] -o FILE.svg ZEL DISTANCE_FILE INDEX_FILE
-                             K|--all
+                             --all
 Inspects the result files of a zel_analyzer run: the distance file (.ngdbin)
 and the index file (.ngibin), given in that order.
 
@@ -55,7 +57,7 @@ Commands:
         angle between the stress tensors, 2*asin(d/2), in degrees. It
         replaces only a picture that zel_inspect wrote: any other file of
         that name is left as it is, and stats ends with status 1.
-  stereonet [--grid] -o FILE.svg ZEL DISTANCE_FILE INDEX_FILE K
+  stereonet [--grid] [--contour] -o FILE.svg ZEL DISTANCE_FILE INDEX_FILE K
         Draws grid point K and its neighbours on a lower-hemisphere
         equal-area (Schmidt) net: its sigma-1 axis as a large circle, its
         sigma-3 axis as a large square, the neighbours' axes as small ones
@@ -66,6 +68,14 @@ Commands:
         as zel_analyzer reads it; its NGP must be the result files'.
         --grid adds the 10-degree net. An axis plunging upwards is drawn at
         its lower-hemisphere end.
+        --contour draws Kamb contours of the neighbours' sigma-1 axes (solid,
+        vermilion) and sigma-3 axes (dashed, blue) over their axes in grey:
+        the axes within a counting cone (an axis and its opposite alike) on
+        61 x 61 nodes of the net, the cone covering A = 9/(N + 9) of the
+        hemisphere for N axes, so that a uniform sample's count E = N*A is
+        3 sigma, sigma = sqrt(N*A*(1 - A)); lines at E + 2 sigma, E + 4
+        sigma, ... (a coarser round step when that would make more than 7
+        lines), as the legend says, with each axis's highest count.
   stereonet [--grid] -o FILE.svg ZEL DISTANCE_FILE INDEX_FILE --all
         Draws the sigma-1 axes of all grid points, each coloured by its
         number of neighbours; above 5000 grid points, equal-area cells
@@ -128,6 +138,10 @@ bool stereonet_operands(const std::vector<std::string>& operands, inspect_reques
   const std::string hint = " (try 'zel_inspect --help')";
   if (request->all && operands.size() == 4) {
     *error = "stereonet: give a grid point or --all, not both" + hint;
+    return false;
+  }
+  if (request->all && request->contour) {
+    *error = "stereonet: --contour draws the neighbours of one grid point K, not --all" + hint;
     return false;
   }
   const std::size_t wanted = request->all ? 3 : 4;
@@ -238,6 +252,8 @@ bool parse_command_line(const std::vector<std::string>& args, inspect_request* r
       request->all = true;
     } else if (command == "stereonet" && arg == "--grid") {
       request->grid = true;
+    } else if (command == "stereonet" && arg == "--contour") {
+      request->contour = true;
     } else if (command == "stats" && is("--bins")) {
       std::string value;
       if (!value_of("--bins", &value)) return false;

@@ -306,6 +306,7 @@ int run_stereonet(const inspect_request& request) {
     picture.values = values[static_cast<std::size_t>(request.first - 1)];
     picture.threshold = pair.threshold;
     picture.grid = request.grid;
+    picture.contour = request.contour;
     picture.files = files;
     if (walk.seek_group(picture.point)) {
       picture.neighbours.reserve(static_cast<std::size_t>(walk.count()));

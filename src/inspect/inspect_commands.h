@@ -26,6 +26,7 @@ struct inspect_request {
   std::string zel_file;  // stereonet
   bool all = false;      // stereonet: every grid point's sigma-1 axis, not one grid point's
   bool grid = false;     // stereonet: the 10-degree net
+  bool contour = false;  // stereonet K: Kamb contours of the neighbours' axes
 };
 
 // stats --svg and stereonet replace only a picture that the inspector wrote

@@ -52,6 +52,7 @@ struct stereonet_picture {
   float threshold = 1;
   std::vector<stereonet_neighbour> neighbours;  // nearest first
   bool grid = false;                            // the 10-degree net
+  bool contour = false;                         // Kamb contours of the neighbours' axes
   std::string files;                            // named under the title
 };
 
@@ -59,8 +60,17 @@ struct stereonet_picture {
 // large square; the neighbours' as small ones coloured by their stress
 // difference (markers of classes "s1" and "s3"), or above marker_limit
 // their densities; beside the net the colour bar, a legend and a histogram
-// of the neighbours' phi.
+// of the neighbours' phi. With contour, Kamb contours of the neighbours'
+// sigma-1 axes (solid, vermilion) and of their sigma-3 axes (dashed, blue)
+// over the axes in grey, their levels in the legend in place of the colour
+// bar: solid against dashed reads in grey print, and the two hues stay apart
+// for the common colour blindnesses.
 std::string render_stereonet(const stereonet_picture& picture);
+
+// Nodes across the net's diameter on which Kamb counts are taken.
+constexpr int contour_nodes = 61;
+// At most this many contour levels; more would merge into one dark band.
+constexpr int most_contour_levels = 7;
 
 struct overview_picture {
   float threshold = 1;

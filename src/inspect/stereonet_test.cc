@@ -136,6 +136,47 @@ TEST(StereonetPicture, DrawsOneMarkerPairPerNeighbourOrADensity) {
   }
 }
 
+TEST(StereonetPicture, ContoursTheNeighboursSigma1AndSigma3Axes) {
+  static const struct {
+    std::size_t neighbours;
+    std::size_t markers;
+    const char* says;
+  } cases[] = {
+      {0, 0, "no neighbours: nothing to count"},
+      {91, 91, "uniform count E = 8.19 = 3&#963;, &#963; = 2.73"},  // A = 9/100
+      {marker_limit + 1, 0, "neighbours: their contours alone"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.neighbours);
+    // sigma-1 gathered about 120/40, sigma-3 spread along a girdle.
+    stereonet_picture p = picture_with(0);
+    p.contour = true;
+    for (std::size_t k = 0; k < c.neighbours; ++k) {
+      const float f = static_cast<float>(k % 7);
+      p.neighbours.push_back({{120 + f, 40 - f, static_cast<float>(k % 360), 0, 0.1f}, 0.4f});
+    }
+    const std::string svg = render_stereonet(p);
+    std::string problem;
+    EXPECT_TRUE(balanced_tags(svg, &problem)) << problem;
+    EXPECT_NE(std::string::npos, svg.find(c.says));
+    EXPECT_EQ(c.markers, occurrences(svg, "class=\"s1\""));
+    EXPECT_EQ(c.markers, occurrences(svg, "class=\"s3\""));
+    // Contours in place of the colour bar and the cells.
+    EXPECT_EQ(std::string::npos, svg.find("density-s1"));
+    EXPECT_EQ(std::string::npos, svg.find("colour-bar"));
+    const bool lines = c.neighbours > 0;
+    EXPECT_EQ(lines, svg.find("class=\"contour-s1\" data-sigma=\"") != std::string::npos);
+    // The girdle's count stays within a few sigmas of a uniform sample's.
+    EXPECT_EQ(std::string::npos, svg.find("class=\"contour-s3\" data-sigma=\"10\""));
+    if (lines) {
+      EXPECT_NE(std::string::npos, svg.find("&#963;1 axes: "));
+      EXPECT_NE(std::string::npos, svg.find("&#963;3 axes: "));
+      EXPECT_NE(std::string::npos, svg.find("stroke=\"#d55e00\""));
+      EXPECT_NE(std::string::npos, svg.find("stroke=\"#0072b2\" stroke-dasharray=\"6 3\""));
+    }
+  }
+}
+
 TEST(StereonetPicture, OverviewShadesEveryGridPointOrItsCell) {
   for (std::size_t n : {std::size_t{4}, marker_limit + 1}) {
     SCOPED_TRACE(n);
@@ -188,6 +229,13 @@ TEST_F(StereonetCommand, DrawsTheNeighboursOfOneGridPointOrAllAxes) {
   ASSERT_EQ(status_ok, run(args("2"))) << err();
   EXPECT_NE(std::string::npos, contents(path("n.svg")).find("no neighbours below t = 0.5"));
 
+  std::vector<std::string> contour = args("1");
+  contour.insert(contour.begin() + 1, "--contour");
+  ASSERT_EQ(status_ok, run(contour)) << err();
+  svg = contents(path("n.svg"));
+  EXPECT_EQ(2u, occurrences(svg, "class=\"s1\""));
+  EXPECT_NE(std::string::npos, svg.find("Kamb contours of the neighbours' axes"));
+
   std::vector<std::string> all = args("");
   all.insert(all.begin() + 1, "--all");
   ASSERT_EQ(status_ok, run(all)) << err();
@@ -232,6 +280,11 @@ TEST_F(StereonetCommand, RefusesWithAMessageAndWritesNothing) {
        {"stereonet", "--all", "-o", out, zel, distance_name(), index_name(), "1"},
        status_usage,
        "stereonet: give a grid point or --all, not both" + hint},
+      {"contours of --all",
+       four_zel,
+       {"stereonet", "--all", "--contour", "-o", out, zel, distance_name(), index_name()},
+       status_usage,
+       "stereonet: --contour draws the neighbours of one grid point K, not --all" + hint},
       {"no grid point", four_zel, args(""), status_usage,
        "stereonet: expects a ZEL file, a distance file and an index file, then a grid point or "
        "--all, not 3 operands" +
