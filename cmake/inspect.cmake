@@ -9,6 +9,7 @@ add_library(zel_inspect_core STATIC
   src/inspect/pair_check.cc
   src/inspect/pair_statistics.cc
   src/inspect/stereonet.cc
+  src/inspect/net_projection.cc
   src/inspect/kamb.cc
   src/inspect/label_file.cc
   src/inspect/number_text.cc

@@ -2,11 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
+#include <cstdint>
 
 namespace {
-
-constexpr double radian = std::numbers::pi / 180;
 
 // The round multiples of sigma a step between levels may take, finest
 // first.
@@ -98,26 +96,6 @@ std::vector<contour_line> joined(const kamb_grid& grid, const std::vector<segmen
 }
 
 }  // namespace
-
-unit_vector axis_vector(double trend, double plunge) {
-  const double c = std::cos(plunge * radian);
-  return {c * std::sin(trend * radian), c * std::cos(trend * radian), -std::sin(plunge * radian)};
-}
-
-unit_vector net_vector(const net_position& p) {
-  double x = p.x, y = p.y;
-  double r2 = x * x + y * y;
-  if (r2 > 1) {
-    const double r = std::sqrt(r2);
-    x /= r;
-    y /= r;
-    r2 = 1;
-  }
-  // The inverse of Lambert's map: a point at r on the net is the axis
-  // whose upward component is r^2 - 1.
-  const double s = std::sqrt(2 - r2);
-  return {x * s, -y * s, r2 - 1};
-}
 
 kamb_cone kamb_cone_for(std::size_t n) {
   const double count = static_cast<double>(n);

@@ -16,17 +16,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "inspect/stereonet.h"
-
-// A unit vector (east, north, up).
-using unit_vector = std::array<double, 3>;
-
-// The axis of trend and plunge (degrees, plunge positive downwards).
-unit_vector axis_vector(double trend, double plunge);
-
-// The lower-hemisphere axis at the point p of the net (|p| <= 1; beyond
-// the rim, the axis at the rim in p's direction).
-unit_vector net_vector(const net_position& p);
+#include "inspect/net_projection.h"
 
 // The counting cone for n axes (n >= 1).
 struct kamb_cone {

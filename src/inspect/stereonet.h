@@ -11,19 +11,10 @@
 #include <string_view>
 #include <vector>
 
+#include "inspect/label_file.h"
+#include "inspect/net_projection.h"
+#include "inspect/stress_state.h"
 #include "model/zel_reader.h"
-
-// Where an axis falls on the net, in radii of the primitive circle from its
-// centre: x to the east, y to the south (down the page, as in SVG).
-struct net_position {
-  double x = 0;
-  double y = 0;
-};
-
-// The axis of trend and plunge (degrees, plunge positive downwards). An
-// axis plunging upwards is drawn at its lower-hemisphere end: trend + 180,
-// plunge negated. The distance from the centre is sqrt(2) sin((90 - P)/2).
-net_position project_axis(double trend, double plunge);
 
 // A colour of the sequential scale at v in [0, 1] (outside clamped), dark
 // blue-violet to yellow, lightness rising all the way: it reads in grey
@@ -72,17 +63,51 @@ constexpr int contour_nodes = 61;
 // At most this many contour levels; more would merge into one dark band.
 constexpr int most_contour_levels = 7;
 
+// A peak of the grid points' densities, as the overview numbers it.
+struct overview_peak {
+  std::int32_t index = 0;  // the grid point, from 1
+  double density = 0;
+};
+
+// A cluster of the labels file with its members and the axes of their mean
+// state.
+struct overview_cluster {
+  std::int32_t label = 0;
+  std::int64_t members = 0;
+  bool mean_known = false;  // false: the members' coordinates cancel, no mean state
+  axis_direction s1, s3;
+};
+
+// The clusters of labels (one per grid point; noise_label is no cluster),
+// largest first, equal ones by label: the order in which they take the
+// palette's colours. Means unknown.
+std::vector<overview_cluster> clusters_of(const std::vector<std::int32_t>& labels);
+
+// Colours for clusters that stay apart for colour-blind readers: Okabe and
+// Ito's, without their black and grey. Clusters past them share one dark
+// shade, noise is light grey.
+constexpr std::size_t cluster_colours = 7;
+std::string cluster_colour(std::size_t rank);  // rank from 0, largest first
+
 struct overview_picture {
   float threshold = 1;
   const std::vector<zel_values>* values = nullptr;  // every grid point's
   std::vector<std::int32_t> counts;                 // neighbours of each grid point
   bool grid = false;
   std::string files;
+  std::vector<overview_peak> peaks;                   // densest first; numbered from 1
+  const std::vector<std::int32_t>* labels = nullptr;  // each grid point's cluster, or null
+  std::vector<overview_cluster> clusters;             // as clusters_of orders them
+  std::string labels_file;                            // named in the key
 };
 
 // The sigma-1 axes of all grid points, each coloured by its number of
 // neighbours; above marker_limit the cells of a fine grid, each coloured by
-// the mean number of neighbours of the axes in it.
+// the mean number of neighbours of the axes in it. With labels, coloured by
+// cluster instead (above marker_limit each cell by the label most of its
+// axes carry), each cluster's mean sigma-1 and sigma-3 as large circles and
+// squares. The peaks, numbered, as white discs on their sigma-1 axes, and
+// listed in the legend with both axes.
 std::string render_overview(const overview_picture& picture);
 
 #endif  // ZEL_INSPECT_STEREONET_H

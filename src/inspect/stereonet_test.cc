@@ -195,6 +195,117 @@ TEST(StereonetPicture, OverviewShadesEveryGridPointOrItsCell) {
   }
 }
 
+TEST(StereonetPicture, ClustersTakeTheirColoursBySize) {
+  // 11 clusters: label 20 the largest, 10 and 11 equal (by label), four
+  // past the palette; three grid points of noise.
+  std::vector<std::int32_t> labels = {-1, 5, 20, 20, 20, 11, 10, 10, 11,
+                                      1,  2, 3,  4,  -1, 9,  7,  6,  -1};
+  const std::vector<overview_cluster> clusters = clusters_of(labels);
+  std::vector<std::int32_t> order;
+  for (const overview_cluster& c : clusters) order.push_back(c.label);
+  EXPECT_EQ((std::vector<std::int32_t>{20, 10, 11, 1, 2, 3, 4, 5, 6, 7, 9}), order);
+  EXPECT_EQ(3, clusters[0].members);
+  EXPECT_EQ(2, clusters[2].members);
+  EXPECT_EQ("#e69f00", cluster_colour(0));
+  EXPECT_EQ("#cc79a7", cluster_colour(cluster_colours - 1));
+  EXPECT_EQ(cluster_colour(cluster_colours), cluster_colour(cluster_colours + 3));
+  EXPECT_TRUE(clusters_of({-1, -1}).empty());
+}
+
+// n grid points whose sigma-1 axis is east and horizontal, each in label
+// (k % clusters), every seventh one noise; the first two clusters with
+// means.
+overview_picture clustered(std::size_t n, int clusters, std::vector<zel_values>* values,
+                           std::vector<std::int32_t>* labels) {
+  values->assign(n, zel_values{90, 0, 0, 90, 0.5f});
+  labels->clear();
+  for (std::size_t k = 0; k < n; ++k) {
+    labels->push_back(k % 7 == 6
+                          ? noise_label
+                          : static_cast<std::int32_t>(k % static_cast<std::size_t>(clusters)));
+  }
+  overview_picture p;
+  p.threshold = 0.3f;
+  p.values = values;
+  p.counts.assign(n, 2);
+  p.labels = labels;
+  p.labels_file = "run<1>.csv";
+  p.clusters = clusters_of(*labels);
+  for (std::size_t r = 0; r < 2 && r < p.clusters.size(); ++r) {
+    p.clusters[r].mean_known = true;
+    p.clusters[r].s1 = {180, 0};  // south: the rim's foot, 320/590
+    p.clusters[r].s3 = {0, 90};
+  }
+  return p;
+}
+
+TEST(StereonetPicture, OverviewColoursGridPointsByCluster) {
+  std::vector<zel_values> values;
+  std::vector<std::int32_t> labels;
+  overview_picture p = clustered(40, 3, &values, &labels);
+  std::string svg = render_overview(p);
+  std::string problem;
+  EXPECT_TRUE(balanced_tags(svg, &problem)) << problem;
+  EXPECT_EQ(40u, occurrences(svg, "class=\"s1\""));
+  // Noise first, beneath, in grey; every cluster's colour on its members.
+  EXPECT_NE(std::string::npos,
+            svg.find("<g class=\"grid-points\" stroke-width=\"0.4\">\n<circle class=\"s1\" "
+                     "cx=\"560.00\" cy=\"350.00\" r=\"2.50\" fill=\"#c8c8c8\""));
+  EXPECT_EQ(5u, occurrences(svg, "r=\"2.50\" fill=\"#c8c8c8\""));
+  for (std::size_t r = 0; r < 3; ++r) {
+    EXPECT_NE(std::string::npos, svg.find("r=\"3.50\" fill=\"" + cluster_colour(r) + "\""));
+  }
+  EXPECT_EQ(2u, occurrences(svg, "class=\"mean-s1\" cx=\"320.00\" cy=\"590.00\""));
+  EXPECT_EQ(2u, occurrences(svg, "class=\"mean-s3\""));
+  EXPECT_NE(std::string::npos, svg.find("3 clusters of run&lt;1&gt;.csv"));
+  EXPECT_NE(std::string::npos, svg.find("no mean state"));
+  EXPECT_NE(std::string::npos, svg.find("noise: 5 grid points"));
+  EXPECT_EQ(std::string::npos, svg.find("colour-bar"));
+  EXPECT_EQ(std::string::npos, svg.find("smaller clusters"));
+
+  // Past the palette: one shade for the rest, said in the key.
+  p = clustered(70, 10, &values, &labels);  // 10 clusters of 6
+  svg = render_overview(p);
+  EXPECT_NE(std::string::npos, svg.find("3 smaller clusters, one shade: 18 grid points"));
+  EXPECT_EQ(18u, occurrences(svg, "r=\"3.50\" fill=\"" + cluster_colour(cluster_colours) + "\""));
+
+  // Above marker_limit, the cells in their majority label: all the axes
+  // lie in one cell, where label 8 leads 7 and the noise.
+  p = clustered(marker_limit + 1, 3, &values, &labels);
+  for (std::size_t k = 0; k < labels.size(); ++k) labels[k] = k < 1200 ? 7 : k < 3400 ? 8 : -1;
+  p.clusters = clusters_of(labels);
+  svg = render_overview(p);
+  EXPECT_TRUE(balanced_tags(svg, &problem)) << problem;
+  EXPECT_EQ(0u, occurrences(svg, "class=\"s1\""));
+  EXPECT_EQ(1u, occurrences(svg, "height=\"8.30\" fill="));
+  EXPECT_NE(std::string::npos, svg.find("height=\"8.30\" fill=\"" + cluster_colour(0) + "\""));
+  EXPECT_NE(std::string::npos, svg.find("label most of its axes carry"));
+}
+
+TEST(StereonetPicture, OverviewNumbersThePeaksAndListsThemByRank) {
+  std::vector<zel_values> values(30, zel_values{10, 20, 200, 40, 0.5f});
+  values[6] = {90, 0, 0, 90, 0.5f};     // grid point 7: east, on the rim
+  values[2] = {270, -30, 0, 60, 0.5f};  // grid point 3: drawn at 90/30
+  overview_picture p;
+  p.threshold = 0.3f;
+  p.values = &values;
+  p.counts.assign(values.size(), 2);
+  p.peaks = {{7, 12}, {3, 9.5}};
+  for (std::int32_t k = 10; k <= 30; ++k) p.peaks.push_back({k, 2});
+  const std::string svg = render_overview(p);
+  std::string problem;
+  EXPECT_TRUE(balanced_tags(svg, &problem)) << problem;
+  EXPECT_EQ(23u, occurrences(svg, "class=\"peak\""));
+  EXPECT_NE(std::string::npos,
+            svg.find("<circle class=\"peak\" cx=\"560.00\" cy=\"350.00\" r=\"9\""));
+  EXPECT_NE(std::string::npos, svg.find(">1: 7 (12), &#963;1 90/0, &#963;3 0/90<"));
+  EXPECT_NE(std::string::npos, svg.find(">2: 3 (9.5), &#963;1 90/30, &#963;3 0/60<"));
+  // The densest on top: drawn last.
+  EXPECT_LT(svg.find("font-weight=\"bold\">2</text>"), svg.find("font-weight=\"bold\">1</text>"));
+  // More peaks than the panel holds: the rest are numbered on the net.
+  EXPECT_NE(std::string::npos, svg.find("more, numbered on the net"));
+}
+
 // The ZEL file beside four_points(): four grid points.
 constexpr const char* four_zel =
     "4\n10 20 200 40 0.5\n30 -10 120 70 0.2\n12 22 205 38 0.6\n0 90 90 0 1\n";
