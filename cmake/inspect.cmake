@@ -2,6 +2,15 @@
 # result files through the platform layer, and the ZEL file with the
 # program's own reader from the model layer.
 
+# Eigen (header-only) gives the symmetric eigen-decomposition of the mean
+# stress states. Its headers are the build machine's, so the cross build
+# looks for them outside its target root as well.
+find_path(EIGEN3_INCLUDE_DIR Eigen/Eigenvalues PATH_SUFFIXES eigen3
+  PATHS /usr/include /usr/local/include NO_CMAKE_FIND_ROOT_PATH)
+if(NOT EIGEN3_INCLUDE_DIR)
+  message(FATAL_ERROR "Eigen not found: zel_inspect needs it (tools/install_prerequisites.sh installs libeigen3-dev)")
+endif()
+
 add_library(zel_inspect_core STATIC
   src/inspect/record_reader.cc
   src/inspect/result_pair.cc
@@ -14,10 +23,16 @@ add_library(zel_inspect_core STATIC
   src/inspect/label_file.cc
   src/inspect/number_text.cc
   src/inspect/text_sink.cc
+  src/inspect/stress_state.cc
+  src/inspect/output_file.cc
+  src/inspect/weights_file.cc
+  src/inspect/peaks.cc
+  src/inspect/dbscan.cc
   src/inspect/inspect_commands.cc
   src/inspect/command_line.cc
 )
 target_include_directories(zel_inspect_core PUBLIC src)
+target_include_directories(zel_inspect_core SYSTEM PRIVATE ${EIGEN3_INCLUDE_DIR})
 target_link_libraries(zel_inspect_core PUBLIC zel_model zel_platform)
 set_source_files_properties(src/inspect/command_line.cc PROPERTIES
   COMPILE_DEFINITIONS "ZEL_VERSION=\"${PROJECT_VERSION}\"")
@@ -34,6 +49,11 @@ if(BUILD_TESTING)
     src/inspect/stereonet_test.cc
     src/inspect/kamb_test.cc
     src/inspect/label_file_test.cc
+    src/inspect/stress_state_test.cc
+    src/inspect/group_entries_test.cc
+    src/inspect/peaks_test.cc
+    src/inspect/dbscan_test.cc
+    src/inspect/weights_file_test.cc
   )
   target_include_directories(zel_inspect_tests PRIVATE src tests ${CMAKE_SOURCE_DIR})
   target_link_libraries(zel_inspect_tests PRIVATE zel_inspect_core zel_search zel_platform_fake GTest::gtest_main)

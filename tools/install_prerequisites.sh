@@ -6,7 +6,7 @@
 # Usage: tools/install_prerequisites.sh [run|test]
 set -euo pipefail
 
-run_packages=(cmake g++ make libedit-dev)
+run_packages=(cmake g++ make libedit-dev libeigen3-dev)
 test_packages=(libgtest-dev)
 
 case "${1:-run}" in

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "inspect/number_text.h"
+#include "inspect/output_file.h"
 #include "inspect/pair_check.h"
 #include "inspect/pair_statistics.h"
 #include "inspect/result_pair.h"
@@ -49,54 +50,15 @@ std::string neighbours_text(std::int64_t n) {
 
 }  // namespace
 
-std::string svg_temporary_name(const std::string& name) { return name + ".zel_inspect-tmp"; }
+std::string svg_temporary_name(const std::string& name) { return output_temporary_name(name); }
 
 bool may_replace_svg(const std::string& name, std::string* error) {
-  if (!platform::entry_exists(name)) return true;
-  platform::file_handle file;
-  const platform::os_error e = platform::open_for_reading(name, &file);
-  if (e.failed()) {
-    *error = "will not replace " + name + ": " + platform::error_text(e);
-    return false;
-  }
-  std::string start(std::max(svg_opening.size(), stereonet_svg_opening.size()), '\0');
-  std::size_t got = 0;
-  const platform::os_error read = platform::read_at(file, 0, start.data(), start.size(), &got);
-  platform::close_file(file);
-  if (read.failed()) {
-    *error = "will not replace " + name + ": " + platform::error_text(read);
-    return false;
-  }
-  start.resize(got);
-  for (std::string_view opening : {svg_opening, stereonet_svg_opening}) {
-    if (start.substr(0, opening.size()) == opening) return true;
-  }
-  *error = "will not replace " + name + ": it is not an SVG picture written by zel_inspect";
-  return false;
+  return may_replace_output(name, {svg_opening, stereonet_svg_opening},
+                            "an SVG picture written by zel_inspect", error);
 }
 
 bool write_svg(const std::string& name, std::string_view svg, std::string* error) {
-  // The picture goes to a new file beside name and takes name's place only
-  // once it is whole: a failure leaves the old file, never half a picture.
-  const std::string temporary = svg_temporary_name(name);
-  platform::file_handle file;
-  platform::os_error e = platform::create_new_file(temporary, &file);
-  if (e.failed()) {
-    *error =
-        "cannot write " + name + ": cannot create " + temporary + ": " + platform::error_text(e);
-    return false;
-  }
-  std::size_t written = 0;
-  e = platform::write_at(file, 0, svg, &written);
-  const platform::os_error closed = platform::close_file(file);
-  if (!e.failed()) e = closed;
-  if (!e.failed()) e = platform::rename_file(temporary, name);
-  if (e.failed()) {
-    *error = "cannot write " + name + ": " + platform::error_text(e);
-    platform::remove_file(temporary);
-    return false;
-  }
-  return true;
+  return write_output(name, svg, error);
 }
 
 int run_check(const inspect_request& request) {

@@ -25,7 +25,7 @@ struct peak {
 };
 
 struct peak_settings {
-  float scale = 0;                              // s; 0 < s <= the pair's t
+  float scale = 0;                               // s; 0 < s <= the pair's t
   const std::vector<double>* weights = nullptr;  // one per grid point, or null
 };
 

@@ -29,6 +29,12 @@ void close_record_file(record_file& file);
 
 constexpr std::size_t default_block_bytes = std::size_t{1} << 20;
 
+// The record at `at`, least significant byte first.
+inline std::uint32_t record_word(const unsigned char* at) {
+  return static_cast<std::uint32_t>(at[0]) | static_cast<std::uint32_t>(at[1]) << 8 |
+         static_cast<std::uint32_t>(at[2]) << 16 | static_cast<std::uint32_t>(at[3]) << 24;
+}
+
 class record_reader {
  public:
   explicit record_reader(const record_file& file, std::size_t block_bytes = default_block_bytes);
@@ -39,12 +45,24 @@ class record_reader {
   bool get(std::int64_t r, std::uint32_t* word) {
     const std::int64_t k = r - first_;
     if (k >= 0 && k < held_) {
-      const auto* at = reinterpret_cast<const unsigned char*>(block_.data()) + 4 * k;
-      *word = static_cast<std::uint32_t>(at[0]) | static_cast<std::uint32_t>(at[1]) << 8 |
-              static_cast<std::uint32_t>(at[2]) << 16 | static_cast<std::uint32_t>(at[3]) << 24;
+      *word = record_word(reinterpret_cast<const unsigned char*>(block_.data()) + 4 * k);
       return true;
     }
     return fill(r) && get(r, word);
+  }
+
+  // Records r, r + 1, ... as the block holds them, without copying: *at
+  // points at record r and *held (>= 1) says how many follow it there, up to
+  // n. The block is filled from r when it does not hold r. False as get.
+  bool span(std::int64_t r, std::int64_t n, const unsigned char** at, std::int64_t* held) {
+    const std::int64_t k = r - first_;
+    if (k < 0 || k >= held_) {
+      if (!fill(r)) return false;
+      return span(r, n, at, held);
+    }
+    *at = reinterpret_cast<const unsigned char*>(block_.data()) + 4 * k;
+    *held = held_ - k < n ? held_ - k : n;
+    return true;
   }
 
   const std::string& failure() const { return failure_; }

@@ -1,5 +1,6 @@
 #include "inspect/result_pair.h"
 
+#include <algorithm>
 #include <bit>
 #include <utility>
 
@@ -50,6 +51,16 @@ bool looks_swapped(const result_pair& pair, std::uint32_t distance_bits, std::ui
 constexpr const char* swapped_files_hint =
     "; the files may be given in the wrong order: the distance file comes first, then the index "
     "file";
+
+// The finding at the neighbour-th entry of point's group, index, when it
+// looks like an entry of files given the wrong way round.
+pair_finding swapped_entry(const result_pair& pair, std::int32_t point, std::int32_t neighbour,
+                           std::int32_t index) {
+  return corrupt_at(point, "index range",
+                    "neighbour " + std::to_string(neighbour) + ", grid point " +
+                        std::to_string(index) + ", outside 1.." + std::to_string(pair.ngp) +
+                        swapped_files_hint);
+}
 
 }  // namespace
 
@@ -298,10 +309,40 @@ bool group_walk::next_neighbour(std::int32_t* index, std::uint32_t* distance_bit
   *index = static_cast<std::int32_t>(i);
   ++taken_;
   if (looks_swapped(*pair_, *distance_bits, i)) {
+    return stop(swapped_entry(*pair_, point_, taken_, *index));
+  }
+  return true;
+}
+
+bool group_walk::next_entries(const unsigned char** distances, const unsigned char** indices,
+                              std::int32_t* n) {
+  if (stopped_ || over_ || point_ == 0 || taken_ >= count_) return false;
+  const std::int64_t r = record_ + taken_ + 1;
+  if (r > pair_->common_records) {
+    return stop_incomplete(point_ - 1, cut_off(point_, record_, count_));
+  }
+  const std::int64_t wanted =
+      std::min<std::int64_t>(count_ - taken_, pair_->common_records - r + 1);
+  std::int64_t held_distances = 0;
+  std::int64_t held_indices = 0;
+  if (!distances_.span(r, wanted, distances, &held_distances)) return stop_unreadable(distances_);
+  if (!indices_.span(r, held_distances, indices, &held_indices)) return stop_unreadable(indices_);
+  const auto got = static_cast<std::int32_t>(held_indices);
+  for (std::int32_t k = 0; k < got; ++k) {
+    // The callers index arrays by these: every index is checked here.
+    const std::uint32_t i = record_word(*indices + 4 * k);
+    if (i - 1 < static_cast<std::uint32_t>(pair_->ngp)) continue;
+    taken_ += k + 1;
+    const auto index = static_cast<std::int32_t>(i);
+    if (looks_swapped(*pair_, record_word(*distances + 4 * k), i)) {
+      return stop(swapped_entry(*pair_, point_, taken_, index));
+    }
     return stop(corrupt_at(point_, "index range",
                            "neighbour " + std::to_string(taken_) + ", grid point " +
-                               std::to_string(*index) + ", outside 1.." +
-                               std::to_string(pair_->ngp) + swapped_files_hint));
+                               std::to_string(index) + ", outside 1.." +
+                               std::to_string(pair_->ngp)));
   }
+  taken_ += got;
+  *n = got;
   return true;
 }

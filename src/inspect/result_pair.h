@@ -81,6 +81,16 @@ class group_walk {
   // properties of the walk cannot tell.
   bool next_neighbour(std::int32_t* index, std::uint32_t* distance_bits);
 
+  // The next neighbours of the current group at once, as the readers'
+  // blocks hold them: *n >= 1 entries, the distances' records from
+  // *distances and the indices' from *indices (record_word reads them). The
+  // same entries as next_neighbour in the same order, and false where it
+  // would be, except that any index outside 1..NGP stops the walk (with the
+  // hint of next_neighbour where the files seem given the wrong way round)
+  // before any of its run is handed out: callers may index by them.
+  bool next_entries(const unsigned char** distances, const unsigned char** indices,
+                    std::int32_t* n);
+
   std::int32_t point() const { return point_; }
   std::int32_t count() const { return count_; }
   std::int32_t taken() const { return taken_; }  // neighbours read of the current group
