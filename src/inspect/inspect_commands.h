@@ -20,13 +20,15 @@ struct inspect_request {
   std::string index_file;
   std::int64_t first = 0;  // show: the grid points first..last
   std::int64_t last = 0;
-  bool tsv = false;      // export
-  int bins = 10;         // stats
-  std::string svg_file;  // stats, when set; stereonet's picture
-  std::string zel_file;  // stereonet
-  bool all = false;      // stereonet: every grid point's sigma-1 axis, not one grid point's
-  bool grid = false;     // stereonet: the 10-degree net
-  bool contour = false;  // stereonet K: Kamb contours of the neighbours' axes
+  bool tsv = false;             // export
+  int bins = 10;                // stats
+  std::string svg_file;         // stats, when set; stereonet's picture
+  std::string zel_file;         // stereonet
+  bool all = false;             // stereonet: every grid point's sigma-1 axis, not one grid point's
+  bool grid = false;            // stereonet: the 10-degree net
+  bool contour = false;         // stereonet K: Kamb contours of the neighbours' axes
+  std::int64_t peak_count = 0;  // stereonet --all: the densest peaks to number
+  std::string clusters_file;    // stereonet --all: the labels to colour by, when set
 };
 
 // stats --svg and stereonet replace only a picture that the inspector wrote

@@ -400,7 +400,38 @@ TEST_F(StereonetCommand, RefusesWithAMessageAndWritesNothing) {
        "stereonet: expects a ZEL file, a distance file and an index file, then a grid point or "
        "--all, not 3 operands" +
            hint},
+      {"peaks of one grid point",
+       four_zel,
+       {"stereonet", "--peaks", "2", "-o", out, zel, distance_name(), index_name(), "1"},
+       status_usage,
+       "stereonet: --peaks marks the overview of all grid points: give --all, not a grid point" +
+           hint},
+      {"clusters of one grid point",
+       four_zel,
+       {"stereonet", "--clusters=" + path("labels.csv"), "-o", out, zel, distance_name(),
+        index_name(), "1"},
+       status_usage,
+       "stereonet: --clusters marks the overview of all grid points: give --all, not a grid "
+       "point" +
+           hint},
+      {"no peaks",
+       four_zel,
+       {"stereonet", "--all", "--peaks=0", "-o", out, zel, distance_name(), index_name()},
+       status_usage,
+       "stereonet: --peaks takes a whole number from 1 to 999, not '0'\n"},
+      {"too many peaks",
+       four_zel,
+       {"stereonet", "--all", "--peaks", "1000", "-o", out, zel, distance_name(), index_name()},
+       status_usage,
+       "stereonet: --peaks takes a whole number from 1 to 999, not '1000'\n"},
+      {"labels of another run",
+       four_zel,
+       {"stereonet", "--all", "--clusters", path("labels.csv"), "-o", out, zel, distance_name(),
+        index_name()},
+       status_failed,
+       "stereonet: " + path("labels.csv") + " labels 3 of the 4 grid points of the result files\n"},
   };
+  write(path("labels.csv"), "index,label\n1,0\n2,0\n3,-1\n");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove(zel);
@@ -419,6 +450,26 @@ TEST_F(StereonetCommand, RefusesWithAMessageAndWritesNothing) {
                 ": it is not an SVG picture written by zel_inspect\n",
             err());
   EXPECT_EQ(foreign, contents(out));
+}
+
+TEST_F(StereonetCommand, MarksPeaksAndClustersOnTheOverview) {
+  write(path("run.zel"), four_zel);
+  // Grid point 1 is denser than its neighbours 3 and 4; 2 stands alone.
+  write(path("labels.csv"), "index,label\n1,0\n2,-1\n3,0\n4,5\n");
+  std::vector<std::string> all = args("");
+  all.insert(all.begin() + 1, {"--all", "--peaks", "5", "--clusters", path("labels.csv")});
+  ASSERT_EQ(status_ok, run(all)) << err();
+  const std::string svg = contents(path("n.svg"));
+  EXPECT_EQ(2u, occurrences(svg, "class=\"peak\""));
+  EXPECT_NE(std::string::npos, svg.find(">1: 1 (3), &#963;1 10/20, &#963;3 200/40<"));
+  EXPECT_NE(std::string::npos, svg.find(">2: 2 (1), &#963;1 210/10, &#963;3 120/70<"));
+  EXPECT_NE(std::string::npos, svg.find("2 clusters of " + path("labels.csv")));
+  EXPECT_NE(std::string::npos, svg.find(">cluster 0: 2 points, mean &#963;1 "));
+  EXPECT_NE(std::string::npos, svg.find(">cluster 5: 1 point, mean &#963;1 "));
+  EXPECT_NE(std::string::npos, svg.find("noise: 1 grid point<"));
+  EXPECT_EQ(2u, occurrences(svg, "class=\"mean-s1\""));
+  EXPECT_EQ(4u, occurrences(svg, "class=\"s1\""));
+  EXPECT_EQ("", err());
 }
 
 TEST_F(StereonetCommand, AnEarlyEndDrawsOnlyWholeGroups) {
