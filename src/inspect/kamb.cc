@@ -95,6 +95,80 @@ std::vector<contour_line> joined(const kamb_grid& grid, const std::vector<segmen
   return lines;
 }
 
+double dot(const unit_vector& a, const unit_vector& c) {
+  return a[0] * c[0] + a[1] * c[1] + a[2] * c[2];
+}
+
+kamb_grid empty_grid(std::size_t axes, int nodes) {
+  kamb_grid grid;
+  grid.nodes = nodes;
+  grid.cone = kamb_cone_for(std::max<std::size_t>(1, axes));
+  grid.counts.reserve(static_cast<std::size_t>(nodes) * static_cast<std::size_t>(nodes));
+  return grid;
+}
+
+// The axes sorted into the cells of a cube grid over [-1, 1]^3 at least as
+// wide as the chord of the counting cone, sqrt(2 A): an axis within the
+// cone of c lies in c's cell or one beside it, or in -c's or one beside
+// that, so that a node looks at a few hundred axes in place of all of them.
+class axis_buckets {
+ public:
+  axis_buckets(const std::vector<unit_vector>& axes, const kamb_cone& cone)
+      : axes_(axes), cosine_(cone.cosine) {
+    // A hair wider than the chord, against rounding at a cell's edge.
+    const double chord = std::sqrt(2 * cone.area) * 1.001;
+    side_ = std::clamp(static_cast<int>(2 / chord), 1, most_cells);
+    width_ = 2.0 / side_;
+    std::vector<std::size_t> cell(axes.size());
+    starts_.assign(static_cast<std::size_t>(side_) * side_ * side_ + 1, 0);
+    for (std::size_t k = 0; k < axes.size(); ++k) {
+      cell[k] = cell_of(index(axes[k][0]), index(axes[k][1]), index(axes[k][2]));
+      ++starts_[cell[k] + 1];
+    }
+    for (std::size_t c = 1; c < starts_.size(); ++c) starts_[c] += starts_[c - 1];
+    order_.resize(axes.size());
+    std::vector<std::size_t> next(starts_.begin(), starts_.end() - 1);
+    for (std::size_t k = 0; k < axes.size(); ++k) order_[next[cell[k]]++] = k;
+  }
+
+  // The axes a with |a . c| >= cosine: those about c and those about -c,
+  // apart since the cone is narrower than a right angle.
+  std::int64_t count(const unit_vector& c) const {
+    std::int64_t n = 0;
+    for (double sign : {1.0, -1.0}) {
+      const int i = index(sign * c[0]), j = index(sign * c[1]), k = index(sign * c[2]);
+      for (int x = std::max(0, i - 1); x <= std::min(side_ - 1, i + 1); ++x) {
+        for (int y = std::max(0, j - 1); y <= std::min(side_ - 1, j + 1); ++y) {
+          for (int z = std::max(0, k - 1); z <= std::min(side_ - 1, k + 1); ++z) {
+            const std::size_t cell = cell_of(x, y, z);
+            for (std::size_t at = starts_[cell]; at < starts_[cell + 1]; ++at) {
+              n += sign * dot(axes_[order_[at]], c) >= cosine_;
+            }
+          }
+        }
+      }
+    }
+    return n;
+  }
+
+ private:
+  // Enough cells across for a million axes' cones, few enough to stay small.
+  static constexpr int most_cells = 64;
+
+  int index(double v) const { return std::clamp(static_cast<int>((v + 1) / width_), 0, side_ - 1); }
+  std::size_t cell_of(int x, int y, int z) const {
+    return (static_cast<std::size_t>(x) * side_ + static_cast<std::size_t>(y)) * side_ +
+           static_cast<std::size_t>(z);
+  }
+
+  const std::vector<unit_vector>& axes_;
+  double cosine_;
+  int side_ = 1;
+  double width_ = 2;
+  std::vector<std::size_t> starts_;  // the first of each cell's axes in order_
+  std::vector<std::size_t> order_;   // the axes cell by cell
+};
+
 }  // namespace
 
 kamb_cone kamb_cone_for(std::size_t n) {
@@ -120,17 +194,23 @@ bool kamb_grid::inside(int row, int column) const {
 }
 
 kamb_grid kamb_counts(const std::vector<unit_vector>& axes, int nodes) {
-  kamb_grid grid;
-  grid.nodes = nodes;
-  grid.cone = kamb_cone_for(std::max<std::size_t>(1, axes.size()));
-  grid.counts.reserve(static_cast<std::size_t>(nodes) * static_cast<std::size_t>(nodes));
+  kamb_grid grid = empty_grid(axes.size(), nodes);
+  const axis_buckets buckets(axes, grid.cone);
+  for (int row = 0; row < nodes; ++row) {
+    for (int column = 0; column < nodes; ++column) {
+      grid.counts.push_back(static_cast<double>(buckets.count(net_vector(grid.node(row, column)))));
+    }
+  }
+  return grid;
+}
+
+kamb_grid kamb_counts_reference(const std::vector<unit_vector>& axes, int nodes) {
+  kamb_grid grid = empty_grid(axes.size(), nodes);
   for (int row = 0; row < nodes; ++row) {
     for (int column = 0; column < nodes; ++column) {
       const unit_vector c = net_vector(grid.node(row, column));
       std::int64_t count = 0;
-      for (const unit_vector& a : axes) {
-        count += std::abs(a[0] * c[0] + a[1] * c[1] + a[2] * c[2]) >= grid.cone.cosine;
-      }
+      for (const unit_vector& a : axes) count += std::abs(dot(a, c)) >= grid.cone.cosine;
       grid.counts.push_back(static_cast<double>(count));
     }
   }

@@ -46,8 +46,13 @@ struct kamb_grid {
 };
 
 // Counts the axes (an axis and its opposite count the same) on a grid of
-// nodes x nodes (nodes >= 2).
+// nodes x nodes (nodes >= 2), each node looking only at the axes in cells
+// near it.
 kamb_grid kamb_counts(const std::vector<unit_vector>& axes, int nodes);
+
+// The same counts with every axis tried at every node: the twin that
+// kamb_counts is tested against.
+kamb_grid kamb_counts_reference(const std::vector<unit_vector>& axes, int nodes);
 
 // The largest count over the nodes on the net, and where it is.
 struct kamb_maximum {

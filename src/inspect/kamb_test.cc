@@ -53,6 +53,27 @@ TEST(KambCounts, NetNodesAreTheAxesTheyShow) {
   EXPECT_NEAR(0, far[2], 1e-12);
 }
 
+TEST(KambCounts, CellsCountAsEveryAxisTriedAtEveryNode) {
+  // Spread and gathered samples, small and large, some axes upward, some
+  // exactly on the rim and at the centre.
+  for (std::size_t n : {std::size_t{1}, std::size_t{9}, std::size_t{200}, std::size_t{30000}}) {
+    for (bool gathered : {false, true}) {
+      SCOPED_TRACE(std::to_string(n) + (gathered ? " gathered" : " spread"));
+      std::vector<unit_vector> axes = uniform_axes(n, static_cast<std::uint32_t>(n));
+      if (gathered) {
+        for (unit_vector& a : axes) a = axis_vector(30 + 4 * a[0], 2 * a[1]);
+      }
+      axes.push_back(axis_vector(90, 0));
+      axes.push_back(axis_vector(0, 90));
+      const kamb_grid fast = kamb_counts(axes, 31), reference = kamb_counts_reference(axes, 31);
+      ASSERT_EQ(reference.counts.size(), fast.counts.size());
+      for (std::size_t k = 0; k < fast.counts.size(); ++k) {
+        ASSERT_EQ(reference.counts[k], fast.counts[k]) << "node " << k;
+      }
+    }
+  }
+}
+
 TEST(KambCounts, AUniformSampleStaysNearTheExpectedCount) {
   const std::vector<unit_vector> axes = uniform_axes(2000, 12345);
   const kamb_grid grid = kamb_counts(axes, 41);
