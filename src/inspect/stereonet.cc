@@ -708,10 +708,13 @@ std::string cluster_key(const overview_picture& picture, std::int64_t noise, dou
     std::int64_t members = 0;
     for (std::size_t r = cluster_colours; r < clusters.size(); ++r) members += clusters[r].members;
     out += key_disc(x + 6, *y - 4, other_cluster_colour);
-    out += text_element(x + 18, *y, "start",
-                        std::to_string(clusters.size() - cluster_colours) +
-                            " smaller clusters, one shade: " + grid_points_text(members),
-                        row_font);
+    const std::size_t others = clusters.size() - cluster_colours;
+    out +=
+        text_element(x + 18, *y, "start",
+                     std::to_string(others) +
+                         (others == 1 ? " smaller cluster: " : " smaller clusters, one shade: ") +
+                         grid_points_text(members),
+                     row_font);
     *y += 16;
   }
   out += key_disc(x + 6, *y - 4, noise_colour, 3);

@@ -261,7 +261,7 @@ TEST(StereonetPicture, OverviewColoursGridPointsByCluster) {
   EXPECT_NE(std::string::npos, svg.find("no mean state"));
   EXPECT_NE(std::string::npos, svg.find("noise: 5 grid points"));
   EXPECT_EQ(std::string::npos, svg.find("colour-bar"));
-  EXPECT_EQ(std::string::npos, svg.find("smaller clusters"));
+  EXPECT_EQ(std::string::npos, svg.find("smaller cluster"));
 
   // Past the palette: one shade for the rest, said in the key.
   p = clustered(70, 10, &values, &labels);  // 10 clusters of 6
