@@ -71,7 +71,8 @@ Commands:
         --contour draws Kamb contours of the neighbours' sigma-1 axes (solid,
         vermilion) and sigma-3 axes (dashed, blue) over their axes in grey:
         the axes within a counting cone (an axis and its opposite alike) on
-        61 x 61 nodes of the net, the cone covering A = 9/(N + 9) of the
+        61 x 61 nodes of the net (up to 241 x 241, closer than the cone is
+        wide, for many axes), the cone covering A = 9/(N + 9) of the
         hemisphere for N axes, so that a uniform sample's count E = N*A is
         3 sigma, sigma = sqrt(N*A*(1 - A)); lines at E + 2 sigma, E + 4
         sigma, ... (a coarser round step when that would make more than 7

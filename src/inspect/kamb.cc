@@ -183,6 +183,13 @@ kamb_cone kamb_cone_for(std::size_t n) {
   return cone;
 }
 
+int kamb_nodes(const kamb_cone& cone, int fewest, int most) {
+  const double radius = std::acos(std::clamp(cone.cosine, -1.0, 1.0));
+  const double wanted = std::ceil(2 / std::max(radius, 1e-9)) + 1;
+  return static_cast<int>(
+      std::clamp(wanted, static_cast<double>(fewest), static_cast<double>(most)));
+}
+
 net_position kamb_grid::node(int row, int column) const {
   const double step = 2.0 / (nodes - 1);
   return {-1 + step * column, -1 + step * row};

@@ -28,6 +28,12 @@ struct kamb_cone {
 constexpr double kamb_k = 3;
 kamb_cone kamb_cone_for(std::size_t n);
 
+// Nodes across the net, from fewest to most, so that neighbouring nodes lie
+// no farther apart than the cone's radius: a narrower cone would fall
+// between them and miss what it should count. A radian of arc is at most
+// one radius of the net on it.
+int kamb_nodes(const kamb_cone& cone, int fewest, int most);
+
 // The counts on a square grid of nodes x nodes nodes over [-1, 1]^2 of the
 // net (x to the east, y to the south), row by row from the top left. A node
 // beyond the rim takes the count of the rim in its direction, so that lines

@@ -37,6 +37,15 @@ TEST(KambCone, PutsTheUniformCountThreeSigmasAboveZero) {
   EXPECT_NEAR(3, kamb_cone_for(7).expected / kamb_cone_for(7).sigma, 1e-12);
 }
 
+TEST(KambCone, NodesLieCloserThanTheConeIsWide) {
+  // n = 91: the cone's radius is acos(0.91) = 0.4668 rad, 2 / 0.4668 = 4.3.
+  EXPECT_EQ(6, kamb_nodes(kamb_cone_for(91), 2, 500));
+  EXPECT_EQ(61, kamb_nodes(kamb_cone_for(91), 61, 241));
+  // n = 20000: 0.0300 rad, 66.7 spaces across.
+  EXPECT_EQ(68, kamb_nodes(kamb_cone_for(20000), 61, 241));
+  EXPECT_EQ(241, kamb_nodes(kamb_cone_for(10000000), 61, 241));
+}
+
 TEST(KambCounts, NetNodesAreTheAxesTheyShow) {
   static const struct {
     double trend, plunge;

@@ -423,11 +423,11 @@ std::string contour_sample(double x, double y, const contour_style& style) {
 std::string neighbour_contours(const stereonet_picture& picture) {
   const std::size_t n = picture.neighbours.size();
   const double x = panel_left + 24;
-  double y = 96;
+  double y = 92;
   std::string out = "<g class=\"contour-key\">\n";
   out += text_element(x - 10, y, "start", "Kamb contours of the neighbours' axes",
                       " font-weight=\"bold\"");
-  y += 18;
+  y += 16;
   if (n == 0) {
     out += text_element(x - 10, y, "start", "no neighbours: nothing to count");
     return out + "</g>\n";
@@ -437,7 +437,8 @@ std::string neighbour_contours(const stereonet_picture& picture) {
     one.push_back(axis_vector(nb.values[0], nb.values[1]));
     three.push_back(axis_vector(nb.values[2], nb.values[3]));
   }
-  const kamb_grid grids[2] = {kamb_counts(one, contour_nodes), kamb_counts(three, contour_nodes)};
+  const int nodes = kamb_nodes(kamb_cone_for(one.size()), fewest_contour_nodes, most_contour_nodes);
+  const kamb_grid grids[2] = {kamb_counts(one, nodes), kamb_counts(three, nodes)};
   const kamb_maximum tops[2] = {kamb_peak(grids[0]), kamb_peak(grids[1])};
   const kamb_cone& cone = grids[0].cone;
   const int multiple =
@@ -446,11 +447,15 @@ std::string neighbour_contours(const stereonet_picture& picture) {
   out += text_element(x - 10, y, "start",
                       "counting cone " + rounded_text(half_angle, 3) + "&#176; in radius, " +
                           rounded_text(100 * cone.area, 3) + "% of the net");
-  y += 18;
+  y += 16;
+  out += text_element(
+      x - 10, y, "start",
+      "counted on " + std::to_string(nodes) + " x " + std::to_string(nodes) + " nodes of the net");
+  y += 16;
   out += text_element(x - 10, y, "start",
                       "uniform count E = " + rounded_text(cone.expected, 3) +
                           " = 3&#963;, &#963; = " + rounded_text(cone.sigma, 3));
-  y += 18;
+  y += 16;
   out += text_element(x - 10, y, "start",
                       "lines at E + " + std::to_string(multiple) + "&#963;, E + " +
                           std::to_string(2 * multiple) + "&#963;, ... (every " +
@@ -468,7 +473,7 @@ std::string neighbour_contours(const stereonet_picture& picture) {
                             multiple * static_cast<int>(k + 1));
     }
     lines += "</g>\n";
-    y += 20;
+    y += 18;
     out += contour_sample(x, y - 4, style);
     out += text_element(x + 20, y, "start",
                         std::string(style.name) + " axes: " + std::to_string(levels.size()) +

@@ -58,8 +58,9 @@ struct stereonet_picture {
 // for the common colour blindnesses.
 std::string render_stereonet(const stereonet_picture& picture);
 
-// Nodes across the net's diameter on which Kamb counts are taken.
-constexpr int contour_nodes = 61;
+// Nodes across the net's diameter on which Kamb counts are taken: at least
+// the fewest, more for a cone too narrow for them (see kamb_nodes).
+constexpr int fewest_contour_nodes = 61, most_contour_nodes = 241;
 // At most this many contour levels; more would merge into one dark band.
 constexpr int most_contour_levels = 7;
 
