@@ -17,7 +17,9 @@ add_library(zel_inspect_core STATIC
   src/inspect/symmetry.cc
   src/inspect/pair_check.cc
   src/inspect/pair_statistics.cc
+  src/inspect/net_svg.cc
   src/inspect/stereonet.cc
+  src/inspect/overview.cc
   src/inspect/net_projection.cc
   src/inspect/kamb.cc
   src/inspect/label_file.cc

@@ -9,6 +9,7 @@
 #include "inspect/label_file.h"
 #include "inspect/number_text.h"
 #include "inspect/output_file.h"
+#include "inspect/overview.h"
 #include "inspect/pair_check.h"
 #include "inspect/pair_statistics.h"
 #include "inspect/peaks.h"

@@ -9,6 +9,8 @@
 
 #include "inspect/command_line.h"
 #include "inspect/inspect_commands.h"
+#include "inspect/net_svg.h"
+#include "inspect/overview.h"
 #include "inspect/pair_statistics.h"
 #include "inspect/test_pairs.h"
 #include "tests/test_state.h"
