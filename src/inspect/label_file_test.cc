@@ -55,7 +55,7 @@ TEST_F(LabelFile, ABadFileIsRefusedNamingTheLine) {
       {"no header", "1,0\n2,0\n3,0\n", " line 1: the header must be 'index,label', not '1,0'"},
       {"another header", "i,label\n1,0\n",
        " line 1: the header must be 'index,label', not 'i,label'"},
-      {"a long header quoted in part", "index,label,and,a,good,many,more,fields,besides\n",
+      {"a long header, its start quoted", "index,label,and,a,good,many,more,fields,besides\n",
        " line 1: the header must be 'index,label', not "
        "'index,label,and,a,good,many,more,fields,...'"},
       {"a missing label", "index,label\n1,0\n2\n3,0\n",
