@@ -43,7 +43,12 @@ add_library(zel_inspect_core STATIC
   src/inspect/symmetry.cc
   src/inspect/pair_check.cc
   src/inspect/pair_statistics.cc
+  src/inspect/net_svg.cc
   src/inspect/stereonet.cc
+  src/inspect/overview.cc
+  src/inspect/net_projection.cc
+  src/inspect/kamb.cc
+  src/inspect/label_file.cc
   src/inspect/number_text.cc
   src/inspect/text_sink.cc
   src/inspect/stress_state.cc
@@ -79,6 +84,8 @@ if(BUILD_TESTING)
     src/inspect/inspect_commands_test.cc
     src/inspect/command_line_test.cc
     src/inspect/stereonet_test.cc
+    src/inspect/kamb_test.cc
+    src/inspect/label_file_test.cc
     src/inspect/stress_state_test.cc
     src/inspect/group_entries_test.cc
     src/inspect/peaks_test.cc

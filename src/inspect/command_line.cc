@@ -15,8 +15,10 @@
 
 const char* const inspect_help_text =
     R"(Usage: zel_inspect COMMAND [OPTION]... DISTANCE_FILE INDEX_FILE [POINTS]
-       zel_inspect stereonet [--grid] -o FILE.svg ZEL DISTANCE_FILE INDEX_FILE
-                             K|--all
+       zel_inspect stereonet [--grid] [--contour] -o FILE.svg ZEL DISTANCE_FILE
+                             INDEX_FILE K
+       zel_inspect stereonet [--grid] [--peaks N] [--clusters FILE.csv]
+                             -o FILE.svg ZEL DISTANCE_FILE INDEX_FILE --all
        zel_inspect peaks|clusters [OPTION]... ZEL DISTANCE_FILE INDEX_FILE
        zel_inspect export --points FILE.csv ZEL DISTANCE_FILE INDEX_FILE
 Inspects the result files of a zel_analyzer run: the distance file (.ngdbin)
@@ -70,7 +72,7 @@ Commands:
         angle between the stress tensors, 2*asin(d/2), in degrees. It
         replaces only a picture that zel_inspect wrote: any other file of
         that name is left as it is, and stats ends with status 1.
-  stereonet [--grid] -o FILE.svg ZEL DISTANCE_FILE INDEX_FILE K
+  stereonet [--grid] [--contour] -o FILE.svg ZEL DISTANCE_FILE INDEX_FILE K
         Draws grid point K and its neighbours on a lower-hemisphere
         equal-area (Schmidt) net: its sigma-1 axis as a large circle, its
         sigma-3 axis as a large square, the neighbours' axes as small ones
@@ -81,10 +83,33 @@ Commands:
         as zel_analyzer reads it; its NGP must be the result files'.
         --grid adds the 10-degree net. An axis plunging upwards is drawn at
         its lower-hemisphere end.
-  stereonet [--grid] -o FILE.svg ZEL DISTANCE_FILE INDEX_FILE --all
+        --contour draws Kamb contours of the neighbours' sigma-1 axes (solid,
+        vermilion) and sigma-3 axes (dashed, blue) over their axes in grey:
+        the axes within a counting cone (an axis and its opposite alike) on
+        61 x 61 nodes of the net (up to 241 x 241, closer than the cone is
+        wide, for many axes), the cone covering A = 9/(N + 9) of the
+        hemisphere for N axes, so that a uniform sample's count E = N*A is
+        3 sigma, sigma = sqrt(N*A*(1 - A)); lines at E + 2 sigma, E + 4
+        sigma, ... (a coarser round step when that would make more than 7
+        lines), as the legend says, with each axis's highest count.
+  stereonet [--grid] [--peaks N] [--clusters FILE.csv] -o FILE.svg ZEL
+            DISTANCE_FILE INDEX_FILE --all
         Draws the sigma-1 axes of all grid points, each coloured by its
         number of neighbours; above 5000 grid points, equal-area cells
         coloured by the mean number of neighbours of the axes in them.
+        --peaks N (1 to 999) numbers the N densest peaks at scale s = t (a
+        grid point's density is then 1 + its neighbours) on their sigma-1
+        axes, and lists them by rank with both axes as far as the panel
+        holds them.
+        --clusters FILE.csv colours the axes by the cluster labels of FILE
+        (as clusters --labels writes it: "index,label", then "i,label" for
+        every grid point in order, -1 for noise), noise in light grey, each
+        cluster's mean sigma-1 and sigma-3 as a large circle and square.
+        The seven largest clusters take colours that colour-blind readers
+        tell apart; any others share one dark grey, as the key says. Above
+        5000 grid points each cell takes the label most of its axes carry.
+        A bad row, a missing or repeated grid point, or a count that is not
+        NGP ends stereonet with status 1, naming the file and the line.
         Like stats --svg, stereonet writes through a temporary file and
         replaces only a picture that zel_inspect wrote.
   peaks [--scale S] [--weights FILE] [--top N] [--csv] ZEL DISTANCE_FILE
@@ -180,6 +205,9 @@ Exit status:
 
 namespace {
 
+// More peaks than this would hide the net under their numbers.
+constexpr std::int64_t most_peaks = 999;
+
 bool starts_with(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
 }
@@ -215,6 +243,15 @@ bool stereonet_operands(const std::vector<std::string>& operands, inspect_reques
   const std::string hint = " (try 'zel_inspect --help')";
   if (request->all && operands.size() == 4) {
     *error = "stereonet: give a grid point or --all, not both" + hint;
+    return false;
+  }
+  if (!request->all && (request->peak_count > 0 || !request->clusters_file.empty())) {
+    *error = std::string("stereonet: ") + (request->peak_count > 0 ? "--peaks" : "--clusters") +
+             " marks the overview of all grid points: give --all, not a grid point" + hint;
+    return false;
+  }
+  if (request->all && request->contour) {
+    *error = "stereonet: --contour draws the neighbours of one grid point K, not --all" + hint;
     return false;
   }
   const std::size_t wanted = request->all ? 3 : 4;
@@ -393,6 +430,22 @@ bool parse_command_line(const std::vector<std::string>& args, inspect_request* r
       request->all = true;
     } else if (command == "stereonet" && arg == "--grid") {
       request->grid = true;
+    } else if (command == "stereonet" && arg == "--contour") {
+      request->contour = true;
+    } else if (command == "stereonet" && is("--peaks")) {
+      std::string value;
+      if (!value_of("--peaks", &value)) return false;
+      if (!parse_count(value, most_peaks, &request->peak_count) || request->peak_count < 1) {
+        *error = "stereonet: --peaks takes a whole number from 1 to " + std::to_string(most_peaks) +
+                 ", not '" + value + "'";
+        return false;
+      }
+    } else if (command == "stereonet" && is("--clusters")) {
+      if (!value_of("--clusters", &request->clusters_file)) return false;
+      if (request->clusters_file.empty()) {
+        *error = "stereonet: --clusters needs a file name" + hint;
+        return false;
+      }
     } else if (command == "stats" && is("--bins")) {
       std::string value;
       if (!value_of("--bins", &value)) return false;

@@ -2,15 +2,20 @@
 
 #include <algorithm>
 #include <bit>
+#include <map>
 #include <string_view>
 #include <vector>
 
+#include "inspect/label_file.h"
 #include "inspect/number_text.h"
 #include "inspect/output_file.h"
+#include "inspect/overview.h"
 #include "inspect/pair_check.h"
 #include "inspect/pair_statistics.h"
+#include "inspect/peaks.h"
 #include "inspect/result_pair.h"
 #include "inspect/stereonet.h"
+#include "inspect/stress_state.h"
 #include "inspect/text_sink.h"
 #include "model/zel_reader.h"
 #include "platform/platform.h"
@@ -36,6 +41,27 @@ int finish(const inspect_request& request, text_sink& out, const pair_finding& e
 std::string neighbours_text(std::int64_t n) {
   if (n == 0) return "no neighbours";
   return std::to_string(n) + (n == 1 ? " neighbour" : " neighbours");
+}
+
+// Each cluster's members (indices from 0), in the clusters' order, and
+// the axes of their mean state.
+void add_cluster_means(const grid_points& points, const std::vector<std::int32_t>& labels,
+                       std::vector<overview_cluster>* clusters) {
+  std::map<std::int32_t, std::size_t> rank;
+  for (std::size_t r = 0; r < clusters->size(); ++r) rank[(*clusters)[r].label] = r;
+  std::vector<std::vector<std::int32_t>> members(clusters->size());
+  for (std::size_t k = 0; k < labels.size(); ++k) {
+    if (labels[k] != noise_label) members[rank[labels[k]]].push_back(static_cast<std::int32_t>(k));
+  }
+  for (std::size_t r = 0; r < clusters->size(); ++r) {
+    state_summary summary;
+    overview_cluster& c = (*clusters)[r];
+    c.mean_known = mean_state(points, members[r], &summary);
+    if (c.mean_known) {
+      c.s1 = summary.state.s1;
+      c.s3 = summary.state.s3;
+    }
+  }
 }
 
 }  // namespace
@@ -234,7 +260,8 @@ int run_stereonet(const inspect_request& request) {
   grid_points points;
   std::vector<zel_values> values;
   const zel_failure failed = read_zel_file(request.zel_file, &ngp, &points, &values);
-  free_points(points);
+  // The five coordinates only for the clusters' means.
+  if (request.clusters_file.empty()) free_points(points);
   if (failed.failed) {
     report_error("stereonet: cannot read ZEL file " + request.zel_file + ": " + failed.message +
                  (failed.line_number > 0 ? " " + std::to_string(failed.line_number) : ""));
@@ -244,6 +271,13 @@ int run_stereonet(const inspect_request& request) {
     report_error("stereonet: ZEL file " + request.zel_file + " has " + std::to_string(ngp) +
                  " grid points, the result files " + std::to_string(pair.ngp) +
                  ": they are not of one run");
+    return status_failed;
+  }
+  std::vector<std::int32_t> labels;
+  std::string error;
+  if (!request.clusters_file.empty() &&
+      !read_label_file(request.clusters_file, ngp, &labels, &error)) {
+    report_error("stereonet: " + error);
     return status_failed;
   }
   const std::string files =
@@ -260,6 +294,24 @@ int run_stereonet(const inspect_request& request) {
     // The counts alone: the walk skips each group's neighbours.
     while (walk.next_group()) picture.counts.push_back(walk.count());
     if (walk.end().state != pair_state::sound) return walk_failure(request, walk.end());
+    if (request.peak_count > 0) {
+      // At s = t a grid point's density is 1 + its neighbours: the colour
+      // the overview already shows.
+      std::vector<peak> peaks;
+      if (!find_peaks(pair, {pair.threshold, nullptr}, &peaks, &finding)) {
+        return walk_failure(request, finding);
+      }
+      const std::size_t shown =
+          std::min(peaks.size(), static_cast<std::size_t>(request.peak_count));
+      for (std::size_t r = 0; r < shown; ++r)
+        picture.peaks.push_back({peaks[r].index, peaks[r].density});
+    }
+    if (!request.clusters_file.empty()) {
+      picture.labels = &labels;
+      picture.labels_file = request.clusters_file;
+      picture.clusters = clusters_of(labels);
+      add_cluster_means(points, labels, &picture.clusters);
+    }
     svg = render_overview(picture);
   } else {
     stereonet_picture picture;
@@ -267,6 +319,7 @@ int run_stereonet(const inspect_request& request) {
     picture.values = values[static_cast<std::size_t>(request.first - 1)];
     picture.threshold = pair.threshold;
     picture.grid = request.grid;
+    picture.contour = request.contour;
     picture.files = files;
     if (walk.seek_group(picture.point)) {
       picture.neighbours.reserve(static_cast<std::size_t>(walk.count()));
@@ -280,7 +333,6 @@ int run_stereonet(const inspect_request& request) {
     if (walk.stopped()) return walk_failure(request, walk.end());
     svg = render_stereonet(picture);
   }
-  std::string error;
   if (!write_svg(request.svg_file, svg, &error)) {
     report_error("stereonet: " + error);
     return status_failed;

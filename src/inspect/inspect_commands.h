@@ -38,6 +38,9 @@ struct inspect_request {
   std::string labels_file;       // clusters, when set
   std::string points_file;       // export --points, when set
   std::string npz_file;  // export: the sparse matrix's archive, when set, in place of the text
+  bool contour = false;  // stereonet K: Kamb contours of the neighbours' axes
+  std::int64_t peak_count = 0;  // stereonet --all: the densest peaks to number
+  std::string clusters_file;    // stereonet --all: the labels to colour by, when set
 };
 
 struct pair_finding;

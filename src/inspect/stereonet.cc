@@ -3,247 +3,20 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <numbers>
 
+#include "inspect/kamb.h"
+#include "inspect/net_svg.h"
 #include "inspect/number_text.h"
 #include "inspect/pair_statistics.h"
 
 namespace {
 
-constexpr double radian = std::numbers::pi / 180;
-
-// The page: the net on the left, the colour bar, legend and histogram on
-// the right.
-constexpr double page_width = 960, page_height = 640;
-constexpr double centre_x = 320, centre_y = 350, rim = 240;
-constexpr double panel_left = 620, panel_right = 930;
-
-// Cells across the net's diameter when axes are shown as a density: fine
-// enough for the pattern, coarse enough that a cell holds several axes.
-constexpr int density_cells = 60;
-
-std::string at(double v) { return fixed_text(v, 2); }
-
-double page_x(const net_position& p) { return centre_x + rim * p.x; }
-double page_y(const net_position& p) { return centre_y + rim * p.y; }
-
-// The position of a unit vector (east, north, up) on the lower hemisphere;
-// an upward one is taken by its opposite end.
-net_position project_vector(double east, double north, double up) {
-  if (up > 0) {
-    east = -east;
-    north = -north;
-    up = -up;
-  }
-  // Lambert's equal-area map: r = sqrt(1 + up) at the horizontal distance
-  // sqrt(1 - up^2), so each component is divided by sqrt(1 - up).
-  const double scale = 1 / std::sqrt(std::max(1e-300, 1 - up));
-  return {east * scale, -north * scale};
-}
-
-std::string text_element(double x, double y, const char* anchor, const std::string& text,
-                         const std::string& extra = "") {
-  return "<text x=\"" + at(x) + "\" y=\"" + at(y) + "\" text-anchor=\"" + anchor + "\"" + extra +
-         ">" + text + "</text>\n";
-}
-
-std::string line_element(double x1, double y1, double x2, double y2) {
-  return "<line x1=\"" + at(x1) + "\" y1=\"" + at(y1) + "\" x2=\"" + at(x2) + "\" y2=\"" + at(y2) +
-         "\"/>\n";
-}
-
-std::string circle_marker(const char* cls, const net_position& p, double r, const std::string& fill,
-                          const char* stroke) {
-  return "<circle class=\"" + std::string(cls) + "\" cx=\"" + at(page_x(p)) + "\" cy=\"" +
-         at(page_y(p)) + "\" r=\"" + at(r) + "\" fill=\"" + fill + "\" stroke=\"" + stroke +
-         "\"/>\n";
-}
-
-std::string square_marker(const char* cls, const net_position& p, double half,
-                          const std::string& fill, const char* stroke) {
-  return "<rect class=\"" + std::string(cls) + "\" x=\"" + at(page_x(p) - half) + "\" y=\"" +
-         at(page_y(p) - half) + "\" width=\"" + at(2 * half) + "\" height=\"" + at(2 * half) +
-         "\" fill=\"" + fill + "\" stroke=\"" + stroke + "\"/>\n";
-}
+using namespace net_svg;
 
 std::string angle_text(float v) { return rounded_text(v, 5); }
 
 std::string axis_text(float trend, float plunge) {
   return angle_text(trend) + "/" + angle_text(plunge);
-}
-
-std::string svg_start(std::string_view opening, const std::string& title) {
-  std::string out = svg_document_start(opening, 960, 640, title);
-  out += "<clipPath id=\"net\"><circle cx=\"" + at(centre_x) + "\" cy=\"" + at(centre_y) +
-         "\" r=\"" + at(rim) + "\"/></clipPath>\n";
-  return out;
-}
-
-// A polyline through the projections of the given unit vectors.
-std::string net_line(const std::vector<std::array<double, 3>>& vectors) {
-  std::string d;
-  for (const auto& v : vectors) {
-    const net_position p = project_vector(v[0], v[1], v[2]);
-    d += (d.empty() ? "M" : "L") + at(page_x(p)) + " " + at(page_y(p));
-  }
-  return "<path d=\"" + d + "\"/>\n";
-}
-
-// The 10-degree equatorial net. Beneath markers it is light grey; over the
-// cells of a density, which would hide it, half-transparent white.
-std::string net_grid(bool over_cells) {
-  std::string out;
-  {
-    out += over_cells
-               ? "<g class=\"grid\" fill=\"none\" stroke=\"white\" stroke-opacity=\"0.55\" "
-                 "stroke-width=\"0.7\">\n"
-               : "<g class=\"grid\" fill=\"none\" stroke=\"#c8c8c8\" stroke-width=\"0.7\">\n";
-    // Great circles through north and south, dipping every 10 degrees to
-    // the east and west, and small circles about the north-south axis.
-    for (int dip = 10; dip < 180; dip += 10) {
-      if (dip == 90) continue;  // the vertical plane is the north-south diameter, drawn below
-      std::vector<std::array<double, 3>> v;
-      const double across = std::cos(dip * radian), down = -std::sin(dip * radian);
-      for (int a = 0; a <= 180; a += 3) {
-        const double c = std::cos(a * radian), s = std::sin(a * radian);
-        v.push_back({s * across, c, s * down});
-      }
-      out += net_line(v);
-    }
-    for (int cone = 10; cone < 90; cone += 10) {
-      for (double end : {1.0, -1.0}) {
-        std::vector<std::array<double, 3>> v;
-        const double along = end * std::cos(cone * radian), round = std::sin(cone * radian);
-        for (int b = 0; b <= 180; b += 3) {
-          v.push_back({round * std::cos(b * radian), along, -round * std::sin(b * radian)});
-        }
-        out += net_line(v);
-      }
-    }
-    out += line_element(centre_x, centre_y - rim, centre_x, centre_y + rim);
-    out += line_element(centre_x - rim, centre_y, centre_x + rim, centre_y);
-    out += "</g>\n";
-  }
-  return out;
-}
-
-std::string net_disc() {
-  return "<circle cx=\"" + at(centre_x) + "\" cy=\"" + at(centre_y) + "\" r=\"" + at(rim) +
-         "\" fill=\"white\"/>\n";
-}
-
-// The primitive circle, its ticks every 10 degrees, the centre and north:
-// drawn last, over whatever the net shows.
-std::string net_rim() {
-  std::string out;
-  out += "<circle class=\"primitive\" cx=\"" + at(centre_x) + "\" cy=\"" + at(centre_y) +
-         "\" r=\"" + at(rim) + "\" fill=\"none\" stroke=\"black\"/>\n";
-  out += "<g class=\"rim-ticks\" stroke=\"black\">\n";
-  for (int trend = 0; trend < 360; trend += 10) {
-    const double s = std::sin(trend * radian), c = std::cos(trend * radian);
-    const double length = trend % 90 == 0 ? 10 : 6;
-    out += line_element(centre_x + rim * s, centre_y - rim * c, centre_x + (rim + length) * s,
-                        centre_y - (rim + length) * c);
-  }
-  out += "</g>\n";
-  out += "<line x1=\"" + at(centre_x - 5) + "\" y1=\"" + at(centre_y) + "\" x2=\"" +
-         at(centre_x + 5) + "\" y2=\"" + at(centre_y) + "\" stroke=\"black\"/>\n";
-  out += "<line x1=\"" + at(centre_x) + "\" y1=\"" + at(centre_y - 5) + "\" x2=\"" + at(centre_x) +
-         "\" y2=\"" + at(centre_y + 5) + "\" stroke=\"black\"/>\n";
-  out += text_element(centre_x, centre_y - rim - 16, "middle", "N",
-                      " font-size=\"16\" font-weight=\"bold\"");
-  return out;
-}
-
-// A horizontal colour bar from low to high with labels below, and with
-// labels above when given, at the same places.
-std::string colour_bar(double y, const std::vector<std::pair<double, std::string>>& below,
-                       const std::vector<std::string>& above, const std::string& title_below,
-                       const std::string& title_above) {
-  std::string out = "<linearGradient id=\"ramp\" x1=\"0\" x2=\"1\" y1=\"0\" y2=\"0\">\n";
-  for (int k = 0; k <= 10; ++k) {
-    out += "<stop offset=\"" + at(k / 10.0) + "\" stop-color=\"" + ramp_colour(k / 10.0) + "\"/>\n";
-  }
-  out += "</linearGradient>\n";
-  const double width = panel_right - panel_left - 20;
-  const double left = panel_left + 10;
-  out += "<rect class=\"colour-bar\" x=\"" + at(left) + "\" y=\"" + at(y) + "\" width=\"" +
-         at(width) + "\" height=\"14\" fill=\"url(#ramp)\" stroke=\"black\"/>\n";
-  out += "<g class=\"bar-ticks\" stroke=\"black\">\n";
-  for (const auto& [v, label] : below) {
-    out += line_element(left + width * v, y + 14, left + width * v, y + 19);
-    if (!above.empty()) out += line_element(left + width * v, y - 5, left + width * v, y);
-  }
-  out += "</g>\n";
-  for (std::size_t k = 0; k < below.size(); ++k) {
-    const double x = left + width * below[k].first;
-    out += text_element(x, y + 31, "middle", below[k].second);
-    if (k < above.size()) out += text_element(x, y - 8, "middle", above[k]);
-  }
-  out += text_element(left + width / 2, y + 47, "middle", title_below);
-  if (!title_above.empty()) out += text_element(left + width / 2, y - 24, "middle", title_above);
-  return out;
-}
-
-// Counts of positions on the cells of the net; cell (row, column) from the
-// top left.
-struct density_grid {
-  std::vector<std::int64_t> counts =
-      std::vector<std::int64_t>(static_cast<std::size_t>(density_cells * density_cells), 0);
-  std::vector<double> sums =
-      std::vector<double>(static_cast<std::size_t>(density_cells * density_cells), 0);
-};
-
-std::size_t cell_of(const net_position& p) {
-  const auto index = [](double v) {
-    const int k = static_cast<int>(std::floor((v + 1) / 2 * density_cells));
-    return static_cast<std::size_t>(std::clamp(k, 0, density_cells - 1));
-  };
-  return index(p.y) * static_cast<std::size_t>(density_cells) + index(p.x);
-}
-
-constexpr double cell_size = 2 * rim / density_cells;
-
-double cell_left(std::size_t cell) {
-  return centre_x - rim + cell_size * static_cast<double>(cell % density_cells);
-}
-double cell_top(std::size_t cell) {
-  return centre_y - rim + cell_size * static_cast<double>(cell / density_cells);
-}
-
-std::string density_cells_of(const std::vector<double>& shade,
-                             const std::vector<std::int64_t>& counts, const char* cls) {
-  std::string out = "<g class=\"" + std::string(cls) + "\" clip-path=\"url(#net)\">\n";
-  for (std::size_t cell = 0; cell < counts.size(); ++cell) {
-    if (counts[cell] == 0) continue;
-    // A hair wider than the cell, so that smoothing leaves no seams.
-    out += "<rect x=\"" + at(cell_left(cell)) + "\" y=\"" + at(cell_top(cell)) + "\" width=\"" +
-           at(cell_size + 0.3) + "\" height=\"" + at(cell_size + 0.3) + "\" fill=\"" +
-           ramp_colour(shade[cell]) + "\"/>\n";
-  }
-  return out + "</g>\n";
-}
-
-// Round steps for a bar over [0, top]: at most five.
-std::vector<std::pair<double, std::string>> count_labels(std::int64_t top) {
-  std::vector<std::pair<double, std::string>> labels;
-  if (top <= 0) return {{0.0, "0"}};
-  std::int64_t step = 1;
-  for (std::int64_t power = 1;; power *= 10) {
-    bool found = false;
-    for (std::int64_t m : {1, 2, 5}) {
-      if (top <= 5 * m * power) {
-        step = m * power;
-        found = true;
-        break;
-      }
-    }
-    if (found) break;
-  }
-  for (std::int64_t c = 0; c <= top; c += step) {
-    labels.emplace_back(static_cast<double>(c) / static_cast<double>(top), std::to_string(c));
-  }
-  return labels;
 }
 
 std::string neighbours_text(std::size_t n) {
@@ -292,122 +65,194 @@ std::string phi_histogram(const stereonet_picture& picture) {
   return out;
 }
 
-}  // namespace
-
-net_position project_axis(double trend, double plunge) {
-  if (plunge < 0) {
-    trend += 180;
-    plunge = -plunge;
+// Above marker_limit: the sigma-1 axes as shaded cells, their count in the
+// colour bar, the sigma-3 axes as open squares. Equal cells of the
+// projected plane hold equal areas of the sphere, so the counts compare
+// directly.
+std::string neighbour_cells(const stereonet_picture& picture) {
+  density_grid one, three;
+  for (const stereonet_neighbour& nb : picture.neighbours) {
+    ++one.counts[cell_of(project_axis(nb.values[0], nb.values[1]))];
+    ++three.counts[cell_of(project_axis(nb.values[2], nb.values[3]))];
   }
-  const double r = std::numbers::sqrt2 * std::sin((90 - plunge) * radian / 2);
-  return {r * std::sin(trend * radian), -r * std::cos(trend * radian)};
+  const std::int64_t most = std::max(*std::max_element(one.counts.begin(), one.counts.end()),
+                                     *std::max_element(three.counts.begin(), three.counts.end()));
+  std::vector<double> shade(one.counts.size());
+  for (std::size_t c = 0; c < shade.size(); ++c) {
+    shade[c] = static_cast<double>(one.counts[c]) / static_cast<double>(most);
+  }
+  std::string out = density_cells_of(shade, one.counts, "density-s1");
+  // The sigma-3 axes over them as open squares whose side grows with the
+  // count, so that both patterns stay visible.
+  out +=
+      "<g class=\"density-s3\" fill=\"none\" stroke=\"black\" stroke-width=\"0.8\" "
+      "clip-path=\"url(#net)\">\n";
+  for (std::size_t c = 0; c < three.counts.size(); ++c) {
+    if (three.counts[c] == 0) continue;
+    const double side =
+        cell_size * std::sqrt(static_cast<double>(three.counts[c]) / static_cast<double>(most));
+    out += "<rect x=\"" + at(cell_left(c) + (cell_size - side) / 2) + "\" y=\"" +
+           at(cell_top(c) + (cell_size - side) / 2) + "\" width=\"" + at(side) + "\" height=\"" +
+           at(side) + "\"/>\n";
+  }
+  out += "</g>\n";
+  return out + colour_bar(110, count_labels(most), {}, "&#963;1 axes per cell", "");
 }
 
-std::string ramp_colour(double v) {
-  // Five stops of the viridis scale, joined in straight lines.
-  static constexpr std::array<std::array<double, 3>, 5> stops = {{
-      {68, 1, 84},
-      {59, 82, 139},
-      {33, 145, 140},
-      {94, 201, 98},
-      {253, 231, 37},
-  }};
-  const double at_v = std::clamp(std::isnan(v) ? 0.0 : v, 0.0, 1.0) * 4;
-  const auto k = static_cast<std::size_t>(std::min(3.0, std::floor(at_v)));
-  const double f = at_v - static_cast<double>(k);
-  static constexpr char hex[] = "0123456789abcdef";
-  std::string out = "#";
-  for (std::size_t c = 0; c < 3; ++c) {
-    const int value =
-        static_cast<int>(std::lround(stops[k][c] + (stops[k + 1][c] - stops[k][c]) * f));
-    out += hex[value >> 4];
-    out += hex[value & 15];
+// One marker pair per neighbour coloured by its stress difference, with
+// the colour bar.
+std::string coloured_neighbours(const stereonet_picture& picture) {
+  const double t = picture.threshold;
+  // The farthest first, so that the nearest neighbours lie on top.
+  std::string out = "<g class=\"neighbours\" stroke-width=\"0.4\">\n";
+  for (std::size_t k = picture.neighbours.size(); k-- > 0;) {
+    const stereonet_neighbour& nb = picture.neighbours[k];
+    const std::string fill = ramp_colour(nb.distance / t);
+    out += circle_marker("s1", project_axis(nb.values[0], nb.values[1]), 3.5, fill, "black");
+    out += square_marker("s3", project_axis(nb.values[2], nb.values[3]), 3.2, fill, "black");
   }
+  out += "</g>\n";
+  std::vector<std::pair<double, std::string>> below;
+  std::vector<std::string> above;
+  for (int k = 0; k <= 4; ++k) {
+    const double d = t * k / 4;
+    below.emplace_back(k / 4.0, rounded_text(d, 3));
+    above.push_back(rounded_text(2 * std::asin(std::min(1.0, d / 2)) / radian, 3) + "&#176;");
+  }
+  return out +
+         colour_bar(110, below, above, "stress difference d", "angle &#952; = 2&#183;asin(d/2)");
+}
+
+// Beneath contours the axes themselves in light grey: they show where the
+// counts come from without competing with the lines.
+constexpr const char* grey_axis = "#a8a8a8";
+
+std::string grey_neighbours(const stereonet_picture& picture) {
+  std::string out = "<g class=\"neighbours\" stroke-width=\"0.8\">\n";
+  for (const stereonet_neighbour& nb : picture.neighbours) {
+    out += circle_marker("s1", project_axis(nb.values[0], nb.values[1]), 2.4, grey_axis, "none");
+    out += square_marker("s3", project_axis(nb.values[2], nb.values[3]), 2.2, "none", grey_axis);
+  }
+  return out + "</g>\n";
+}
+
+// The contours of one axis of the neighbours: the colour-blind-safe hues
+// of Okabe and Ito, and solid against dashed for grey print.
+struct contour_style {
+  const char* axis;  // "s1" or "s3"
+  const char* name;  // as the legend writes it
+  const char* colour;
+  const char* dashes;  // "" for solid
+};
+constexpr contour_style s1_contours = {"s1", "&#963;1", "#d55e00", ""};
+constexpr contour_style s3_contours = {"s3", "&#963;3", "#0072b2", "6 3"};
+
+std::string stroke_of(const contour_style& style) {
+  std::string out = " stroke=\"" + std::string(style.colour) + "\"";
+  if (*style.dashes != '\0') out += " stroke-dasharray=\"" + std::string(style.dashes) + "\"";
   return out;
 }
 
-std::string render_stereonet(const stereonet_picture& picture) {
-  const zel_values& own = picture.values;
+std::string contour_path(const std::vector<contour_line>& lines, const contour_style& style,
+                         int sigmas) {
+  std::string d;
+  for (const contour_line& line : lines) {
+    for (std::size_t k = 0; k < line.size(); ++k) {
+      const net_position& p = line[k];
+      d += (k == 0 ? "M" : "L") + at(page_x(p)) + " " + at(page_y(p));
+    }
+  }
+  return "<path class=\"contour-" + std::string(style.axis) + "\" data-sigma=\"" +
+         std::to_string(sigmas) + "\" d=\"" + d + "\"/>\n";
+}
+
+// A count as sigmas above the uniform count: "E + 12.4&#963;", "E - 3&#963;".
+std::string above_uniform(double count, const kamb_cone& cone) {
+  const double sigmas = (count - cone.expected) / cone.sigma;
+  return std::string("E ") + (sigmas < 0 ? "&#8722; " : "+ ") + rounded_text(std::abs(sigmas), 3) +
+         "&#963;";
+}
+
+std::string contour_sample(double x, double y, const contour_style& style) {
+  return "<line x1=\"" + at(x - 12) + "\" y1=\"" + at(y) + "\" x2=\"" + at(x + 12) + "\" y2=\"" +
+         at(y) + "\"" + stroke_of(style) + " stroke-width=\"1.6\"/>\n";
+}
+
+// Kamb contours of the neighbours' sigma-1 and sigma-3 axes on one net,
+// one step between levels for both so that equal lines mean equal counts;
+// their key at the top of the panel.
+std::string neighbour_contours(const stereonet_picture& picture) {
   const std::size_t n = picture.neighbours.size();
-  const bool density = n > marker_limit;
-  const std::string title = "Grid point " + std::to_string(picture.point) + ": &#963;1 " +
-                            axis_text(own[0], own[1]) + ", &#963;3 " + axis_text(own[2], own[3]) +
-                            ", &#966; " + angle_text(own[4]);
-  const std::string subtitle = neighbours_text(n) + " below t = " + float_text(picture.threshold);
-  std::string out = svg_start(stereonet_svg_opening, "Grid point " + std::to_string(picture.point) +
-                                                         ", " + subtitle + ": " + picture.files);
-  out += text_element(page_width / 2, 24, "middle", title, " font-size=\"16\"");
-  out += text_element(page_width / 2, 44, "middle", subtitle, " font-size=\"14\"");
-  out += text_element(page_width / 2, 62, "middle", xml_escaped(picture.files), " fill=\"#555\"");
-  out += net_disc();
-  if (picture.grid && !density) out += net_grid(false);
-
-  const double t = picture.threshold;
-  if (density) {
-    // Equal cells of the projected plane hold equal areas of the sphere,
-    // so the counts compare directly.
-    density_grid one, three;
-    for (const stereonet_neighbour& nb : picture.neighbours) {
-      ++one.counts[cell_of(project_axis(nb.values[0], nb.values[1]))];
-      ++three.counts[cell_of(project_axis(nb.values[2], nb.values[3]))];
-    }
-    const std::int64_t most = std::max(*std::max_element(one.counts.begin(), one.counts.end()),
-                                       *std::max_element(three.counts.begin(), three.counts.end()));
-    std::vector<double> shade(one.counts.size());
-    for (std::size_t c = 0; c < shade.size(); ++c) {
-      shade[c] = static_cast<double>(one.counts[c]) / static_cast<double>(most);
-    }
-    out += density_cells_of(shade, one.counts, "density-s1");
-    // The sigma-3 axes over them as open squares whose side grows with the
-    // count, so that both patterns stay visible.
-    out +=
-        "<g class=\"density-s3\" fill=\"none\" stroke=\"black\" stroke-width=\"0.8\" "
-        "clip-path=\"url(#net)\">\n";
-    for (std::size_t c = 0; c < three.counts.size(); ++c) {
-      if (three.counts[c] == 0) continue;
-      const double side =
-          cell_size * std::sqrt(static_cast<double>(three.counts[c]) / static_cast<double>(most));
-      out += "<rect x=\"" + at(cell_left(c) + (cell_size - side) / 2) + "\" y=\"" +
-             at(cell_top(c) + (cell_size - side) / 2) + "\" width=\"" + at(side) + "\" height=\"" +
-             at(side) + "\"/>\n";
-    }
-    out += "</g>\n";
-    out += colour_bar(110, count_labels(most), {}, "&#963;1 axes per cell", "");
-  } else {
-    // The farthest first, so that the nearest neighbours lie on top.
-    out += "<g class=\"neighbours\" stroke-width=\"0.4\">\n";
-    for (std::size_t k = n; k-- > 0;) {
-      const stereonet_neighbour& nb = picture.neighbours[k];
-      const std::string fill = ramp_colour(nb.distance / t);
-      out += circle_marker("s1", project_axis(nb.values[0], nb.values[1]), 3.5, fill, "black");
-      out += square_marker("s3", project_axis(nb.values[2], nb.values[3]), 3.2, fill, "black");
-    }
-    out += "</g>\n";
-    std::vector<std::pair<double, std::string>> below;
-    std::vector<std::string> above;
-    for (int k = 0; k <= 4; ++k) {
-      const double d = t * k / 4;
-      below.emplace_back(k / 4.0, rounded_text(d, 3));
-      above.push_back(rounded_text(2 * std::asin(std::min(1.0, d / 2)) / radian, 3) + "&#176;");
-    }
-    out += colour_bar(110, below, above, "stress difference d", "angle &#952; = 2&#183;asin(d/2)");
-  }
-  if (picture.grid && density) out += net_grid(true);
-  out += net_rim();
-  out += "<g class=\"own\" stroke=\"white\" stroke-width=\"1.5\">\n";
-  out += circle_marker("own-s1", project_axis(own[0], own[1]), 9, "black", "white");
-  out += square_marker("own-s3", project_axis(own[2], own[3]), 8, "black", "white");
-  out += "</g>\n";
+  const double x = panel_left + 24;
+  double y = 92;
+  std::string out = "<g class=\"contour-key\">\n";
+  out += text_element(x - 10, y, "start", "Kamb contours of the neighbours' axes",
+                      " font-weight=\"bold\"");
+  y += 16;
   if (n == 0) {
-    out += text_element(centre_x, centre_y + rim + 40, "middle",
-                        "no neighbours below t = " + float_text(picture.threshold),
-                        " font-size=\"14\"");
+    out += text_element(x - 10, y, "start", "no neighbours: nothing to count");
+    return out + "</g>\n";
   }
+  std::vector<unit_vector> one, three;
+  for (const stereonet_neighbour& nb : picture.neighbours) {
+    one.push_back(axis_vector(nb.values[0], nb.values[1]));
+    three.push_back(axis_vector(nb.values[2], nb.values[3]));
+  }
+  const int nodes = kamb_nodes(kamb_cone_for(one.size()), fewest_contour_nodes, most_contour_nodes);
+  const kamb_grid grids[2] = {kamb_counts(one, nodes), kamb_counts(three, nodes)};
+  const kamb_maximum tops[2] = {kamb_peak(grids[0]), kamb_peak(grids[1])};
+  const kamb_cone& cone = grids[0].cone;
+  const int multiple =
+      contour_multiple(cone, std::max(tops[0].count, tops[1].count), most_contour_levels);
+  const double half_angle = std::acos(cone.cosine) / radian;
+  out += text_element(x - 10, y, "start",
+                      "counting cone " + rounded_text(half_angle, 3) + "&#176; in radius, " +
+                          rounded_text(100 * cone.area, 3) + "% of the net");
+  y += 16;
+  out += text_element(
+      x - 10, y, "start",
+      "counted on " + std::to_string(nodes) + " x " + std::to_string(nodes) + " nodes of the net");
+  y += 16;
+  out += text_element(x - 10, y, "start",
+                      "uniform count E = " + rounded_text(cone.expected, 3) +
+                          " = 3&#963;, &#963; = " + rounded_text(cone.sigma, 3));
+  y += 16;
+  out += text_element(x - 10, y, "start",
+                      "lines at E + " + std::to_string(multiple) + "&#963;, E + " +
+                          std::to_string(2 * multiple) + "&#963;, ... (every " +
+                          std::to_string(multiple) + "&#963;)");
+  std::string lines =
+      "<g fill=\"none\" stroke-width=\"1.6\" stroke-linejoin=\"round\" "
+      "clip-path=\"url(#net)\">\n";
+  const contour_style* styles[2] = {&s1_contours, &s3_contours};
+  for (int a = 0; a < 2; ++a) {
+    const contour_style& style = *styles[a];
+    const std::vector<double> levels = contour_levels(cone, tops[a].count, multiple);
+    lines += "<g" + stroke_of(style) + ">\n";
+    for (std::size_t k = 0; k < levels.size(); ++k) {
+      lines += contour_path(contour_lines(grids[a], levels[k]), style,
+                            multiple * static_cast<int>(k + 1));
+    }
+    lines += "</g>\n";
+    y += 18;
+    out += contour_sample(x, y - 4, style);
+    out += text_element(x + 20, y, "start",
+                        std::string(style.name) + " axes: " + std::to_string(levels.size()) +
+                            (levels.size() == 1 ? " line" : " lines") + ", highest " +
+                            above_uniform(tops[a].count, cone) + " at " +
+                            direction_text(net_vector(tops[a].where)));
+  }
+  lines += "</g>\n";
+  return lines + out + "</g>\n";
+}
 
-  // The legend.
+// The markers of the grid point and its neighbours, and how the net shows
+// them.
+std::string stereonet_legend(const stereonet_picture& picture) {
+  const bool density = picture.neighbours.size() > marker_limit;
   double y = 220;
   const double x = panel_left + 24;
-  out += "<g class=\"legend\">\n";
+  std::string out = "<g class=\"legend\">\n";
   out += "<circle cx=\"" + at(x) + "\" cy=\"" + at(y) + "\" r=\"8\" fill=\"black\"/>\n";
   out += text_element(x + 20, y + 4, "start",
                       "&#963;1 of grid point " + std::to_string(picture.point));
@@ -417,7 +262,11 @@ std::string render_stereonet(const stereonet_picture& picture) {
   out += text_element(x + 20, y + 4, "start",
                       "&#963;3 of grid point " + std::to_string(picture.point));
   y += 24;
-  if (density) {
+  if (density && picture.contour) {
+    out += text_element(
+        x - 10, y + 4, "start",
+        "more than " + std::to_string(marker_limit) + " neighbours: their contours alone");
+  } else if (density) {
     out += text_element(
         x - 10, y + 4, "start",
         "more than " + std::to_string(marker_limit) + " neighbours: drawn as densities");
@@ -430,103 +279,69 @@ std::string render_stereonet(const stereonet_picture& picture) {
     y += 18;
     out += text_element(x - 10, y + 4, "start", "open square, side as &#8730;count: &#963;3 axes");
   } else {
-    out += "<circle cx=\"" + at(x) + "\" cy=\"" + at(y) + "\" r=\"3.5\" fill=\"" +
-           ramp_colour(0.5) + "\" stroke=\"black\" stroke-width=\"0.4\"/>\n";
+    const std::string fill = picture.contour ? grey_axis : ramp_colour(0.5);
+    const std::string stroke = picture.contour ? "none" : "black";
+    out += "<circle cx=\"" + at(x) + "\" cy=\"" + at(y) + "\" r=\"3.5\" fill=\"" + fill +
+           "\" stroke=\"" + stroke + "\" stroke-width=\"0.4\"/>\n";
     out += text_element(x + 20, y + 4, "start", "&#963;1 of a neighbour");
     y += 20;
     out += "<rect x=\"" + at(x - 3.2) + "\" y=\"" + at(y - 3.2) +
-           "\" width=\"6.4\" height=\"6.4\" "
-           "fill=\"" +
-           ramp_colour(0.5) + "\" stroke=\"black\" stroke-width=\"0.4\"/>\n";
+           "\" width=\"6.4\" height=\"6.4\" fill=\"" + (picture.contour ? "none" : fill) +
+           "\" stroke=\"" + (picture.contour ? grey_axis : "black") + "\" stroke-width=\"" +
+           (picture.contour ? "0.8" : "0.4") + "\"/>\n";
     out += text_element(x + 20, y + 4, "start", "&#963;3 of a neighbour");
     y += 20;
-    out += text_element(x - 10, y + 4, "start", "colour: stress difference to the grid point");
+    if (!picture.contour) {
+      out += text_element(x - 10, y + 4, "start", "colour: stress difference to the grid point");
+    } else {
+      y -= 20;
+    }
   }
   y += 20;
   out += text_element(x - 10, y + 4, "start", "lower hemisphere, equal area");
-  out += "</g>\n";
-  out += phi_histogram(picture);
-  out += "</svg>\n";
-  return out;
+  return out + "</g>\n";
 }
 
-std::string render_overview(const overview_picture& picture) {
-  static const std::vector<zel_values> none;
-  const std::vector<zel_values>& values = picture.values != nullptr ? *picture.values : none;
-  const std::size_t n = std::min(values.size(), picture.counts.size());
+}  // namespace
+
+std::string render_stereonet(const stereonet_picture& picture) {
+  const zel_values& own = picture.values;
+  const std::size_t n = picture.neighbours.size();
   const bool density = n > marker_limit;
-  std::int32_t low = 0, high = 0;
-  if (n > 0) {
-    const auto [a, b] = std::minmax_element(
-        picture.counts.begin(), picture.counts.begin() + static_cast<std::ptrdiff_t>(n));
-    low = *a;
-    high = *b;
-  }
-  const std::string what = std::to_string(n) + (n == 1 ? " grid point" : " grid points");
-  std::string out =
-      svg_start(stereonet_svg_opening, "&#963;1 axes of " + what + ": " + picture.files);
-  out += text_element(page_width / 2, 24, "middle", "&#963;1 axes of " + what, " font-size=\"16\"");
-  out += text_element(page_width / 2, 44, "middle",
-                      "neighbours below t = " + float_text(picture.threshold) + ": " +
-                          std::to_string(low) + " to " + std::to_string(high) + " per grid point",
-                      " font-size=\"14\"");
+  // Contours replace the cells: both on one net would hide each other.
+  const bool cells = density && !picture.contour;
+  const std::string title = "Grid point " + std::to_string(picture.point) + ": &#963;1 " +
+                            axis_text(own[0], own[1]) + ", &#963;3 " + axis_text(own[2], own[3]) +
+                            ", &#966; " + angle_text(own[4]);
+  const std::string subtitle = neighbours_text(n) + " below t = " + float_text(picture.threshold);
+  std::string out = svg_start(stereonet_svg_opening, "Grid point " + std::to_string(picture.point) +
+                                                         ", " + subtitle + ": " + picture.files);
+  out += text_element(page_width / 2, 24, "middle", title, " font-size=\"16\"");
+  out += text_element(page_width / 2, 44, "middle", subtitle, " font-size=\"14\"");
   out += text_element(page_width / 2, 62, "middle", xml_escaped(picture.files), " fill=\"#555\"");
   out += net_disc();
-  if (picture.grid && !density) out += net_grid(false);
-  const std::int64_t top = std::max<std::int32_t>(high, 1);
-  if (density) {
-    density_grid cells;
-    for (std::size_t k = 0; k < n; ++k) {
-      const std::size_t c = cell_of(project_axis(values[k][0], values[k][1]));
-      ++cells.counts[c];
-      cells.sums[c] += picture.counts[k];
-    }
-    std::vector<double> shade(cells.counts.size());
-    for (std::size_t c = 0; c < shade.size(); ++c) {
-      if (cells.counts[c] > 0) {
-        shade[c] = cells.sums[c] / static_cast<double>(cells.counts[c]) / static_cast<double>(top);
-      }
-    }
-    out += density_cells_of(shade, cells.counts, "density-s1");
+  if (picture.grid && !cells) out += net_grid(false);
+  if (picture.contour) {
+    if (!density) out += grey_neighbours(picture);
+    out += neighbour_contours(picture);
+  } else if (density) {
+    out += neighbour_cells(picture);
   } else {
-    // The grid points with the most neighbours on top.
-    std::vector<std::size_t> order(n);
-    for (std::size_t k = 0; k < n; ++k) order[k] = k;
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-      return picture.counts[a] < picture.counts[b];
-    });
-    out += "<g class=\"grid-points\" stroke-width=\"0.4\">\n";
-    for (std::size_t k : order) {
-      out += circle_marker(
-          "s1", project_axis(values[k][0], values[k][1]), 3.5,
-          ramp_colour(static_cast<double>(picture.counts[k]) / static_cast<double>(top)), "black");
-    }
-    out += "</g>\n";
+    out += coloured_neighbours(picture);
   }
-  if (picture.grid && density) out += net_grid(true);
+  if (picture.grid && cells) out += net_grid(true);
   out += net_rim();
-  out += colour_bar(
-      110, count_labels(top), {},
-      density ? "mean neighbours per grid point in the cell" : "neighbours per grid point", "");
-  double y = 220;
-  const double x = panel_left + 14;
-  out += "<g class=\"legend\">\n";
-  if (density) {
-    out += text_element(x, y, "start",
-                        "more than " + std::to_string(marker_limit) + " grid points: drawn on " +
-                            std::to_string(density_cells) + " x " + std::to_string(density_cells));
-    y += 18;
-    out += text_element(x, y, "start", "equal-area cells, each shaded by the mean");
-    y += 18;
-    out += text_element(x, y, "start", "number of neighbours of the axes in it");
-  } else {
-    out += text_element(x, y, "start", "circle: the &#963;1 axis of a grid point,");
-    y += 18;
-    out += text_element(x, y, "start", "coloured by its number of neighbours");
-  }
-  y += 18;
-  out += text_element(x, y, "start", "lower hemisphere, equal area");
+  out += "<g class=\"own\" stroke=\"white\" stroke-width=\"1.5\">\n";
+  out += circle_marker("own-s1", project_axis(own[0], own[1]), 9, "black", "white");
+  out += square_marker("own-s3", project_axis(own[2], own[3]), 8, "black", "white");
   out += "</g>\n";
+  if (n == 0) {
+    out += text_element(centre_x, centre_y + rim + 40, "middle",
+                        "no neighbours below t = " + float_text(picture.threshold),
+                        " font-size=\"14\"");
+  }
+  out += stereonet_legend(picture);
+  out += phi_histogram(picture);
   out += "</svg>\n";
   return out;
 }
