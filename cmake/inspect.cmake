@@ -142,7 +142,7 @@ if(BUILD_TESTING)
   endif()
   if(ZEL_PYTHON_CHECKS)
     message(STATUS "Python with scipy and scikit-learn: ${ZEL_PYTHON_WITH_MODULES}: the Python checks of zel_inspect run")
-    foreach(check npz_export_check dbscan_check)
+    foreach(check npz_export_check dbscan_check readme_example_check)
       add_test(NAME python_${check}
         COMMAND ${ZEL_PYTHON_WITH_MODULES} ${CMAKE_SOURCE_DIR}/tests/python/${check}.py
           $<TARGET_FILE:zel_analyzer> $<TARGET_FILE:zel_inspect> ${CMAKE_SOURCE_DIR})
