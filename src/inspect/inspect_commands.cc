@@ -8,6 +8,7 @@
 #include "inspect/number_text.h"
 #include "inspect/pair_check.h"
 #include "inspect/pair_statistics.h"
+#include "inspect/pair_trim.h"
 #include "inspect/result_pair.h"
 #include "inspect/stereonet.h"
 #include "inspect/text_sink.h"
@@ -28,7 +29,13 @@ int walk_failure(const inspect_request& request, const pair_finding& finding) {
     return status_failed;
   }
   report_error(request.command + ": " + describe(finding));
-  return finding.state == pair_state::incomplete ? status_incomplete : status_failed;
+  if (finding.state != pair_state::incomplete) return status_failed;
+  // A pair that a killed run left may have one file far ahead of the
+  // other; the user needs to know that it can still be made whole.
+  report_error("hint: 'zel_inspect trim " + request.distance_file + " " + request.index_file +
+               "' cuts both files back to the groups whole in both, a pair that every reader "
+               "takes");
+  return status_incomplete;
 }
 
 // Output first, then what ended the walk.
@@ -124,6 +131,22 @@ int run_check(const inspect_request& request) {
     default:
       return status_failed;
   }
+}
+
+int run_trim(const inspect_request& request) {
+  const trim_outcome done = trim_pair(request.distance_file, request.index_file);
+  if (done.result == trim_result::failed || done.result == trim_result::refused) {
+    report_error("trim: " + done.text);
+    return status_failed;
+  }
+  text_sink out;
+  out.put(done.text + "\n");
+  std::string error;
+  if (!out.finish(&error)) {
+    report_error(error);
+    return status_failed;
+  }
+  return status_ok;
 }
 
 int run_show(const inspect_request& request) {

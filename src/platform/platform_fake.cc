@@ -158,6 +158,15 @@ os_error write_pair_at(file_handle file, std::uint64_t offset, std::string_view 
   return error.failed() ? error : os_error{fake_no_space};
 }
 
+os_error truncate_named_file(const std::string& name, std::uint64_t length) {
+  const fake_process& f = fake();
+  const auto faults = f.file_faults.find(name);
+  if (faults != f.file_faults.end() && faults->second.refuse_truncate) {
+    return os_error{fake_io_error};
+  }
+  return host::truncate_named_file(name, length);
+}
+
 os_error close_file(file_handle file) {
   fake_process& f = fake();
   const auto name = f.open_files.find(file.id);

@@ -41,6 +41,9 @@ struct fake_file_faults {
   std::uint64_t refuse_writes_from = std::numeric_limits<std::uint64_t>::max();
   // Closing the file fails with fake_io_error (the handle is gone anyway).
   bool refuse_close = false;
+  // Cutting the file by its name fails with fake_io_error, the file as it
+  // was.
+  bool refuse_truncate = false;
 };
 
 struct fake_process {
