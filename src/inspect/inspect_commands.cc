@@ -331,7 +331,9 @@ int run_stereonet(const inspect_request& request) {
     picture.grid = request.grid;
     picture.files = files;
     if (walk.seek_group(picture.point)) {
-      picture.neighbours.reserve(static_cast<std::size_t>(walk.count()));
+      // A count is bounded by what the files hold, not by what they claim.
+      picture.neighbours.reserve(
+          static_cast<std::size_t>(std::min<std::int64_t>(walk.count(), pair.common_records)));
       std::int32_t j = 0;
       std::uint32_t bits = 0;
       while (walk.next_neighbour(&j, &bits)) {
