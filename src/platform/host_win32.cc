@@ -149,8 +149,8 @@ os_error truncate_file(file_handle file, std::uint64_t length) {
 os_error truncate_named_file(const std::string& name, std::uint64_t length) {
   file_handle file;
   if (os_error e = open_file(name, GENERIC_WRITE, OPEN_EXISTING, &file); e.failed()) return e;
-  const os_error error = truncate_file(file, length);
-  const os_error closed = close_file(file);
+  const os_error error = host::truncate_file(file, length);
+  const os_error closed = host::close_file(file);
   return error.failed() ? error : closed;
 }
 
