@@ -144,7 +144,10 @@ TEST_F(ResultFile, FilesGoToTheSystemInPiecesInTurn) {
   result_file i;
   ASSERT_TRUE(open_result_file(path("a.ngdbin"), distance_channel, &d));
   ASSERT_TRUE(open_result_file(path("a.ngibin"), index_channel, &i));
-  for (result_file* f : {&d, &i}) write_record(*f, 1, 0.5f), write_record(*f, 2, 1);
+  for (result_file* f : {&d, &i}) {
+    write_record(*f, 1, 0.5f);
+    write_record(*f, 2, 1);
+  }
   // Buffered groups of 0 to 1499 records, and two longer than a piece that
   // go straight from the caller's memory.
   std::vector<std::uint32_t> values(3 * piece_records, 7);
@@ -171,7 +174,8 @@ TEST_F(ResultFile, FilesGoToTheSystemInPiecesInTurn) {
   std::int64_t at_group_ends = 0;
   for (const auto& w : platform::fake().file_writes) {
     const auto end = static_cast<std::int64_t>(w.end / 4);
-    (w.name == path("a.ngdbin") ? nd : ni) = std::max(w.name == path("a.ngdbin") ? nd : ni, end);
+    std::int64_t& written = w.name == path("a.ngdbin") ? nd : ni;
+    written = std::max(written, end);
     ASSERT_LE(ni, nd);
     ASSERT_LE(nd - ni, piece_records);
     if (nd == ni && std::binary_search(group_ends.begin(), group_ends.end(), ni)) ++at_group_ends;
