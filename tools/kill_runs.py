@@ -118,14 +118,22 @@ def main():
     print("| kill | after s | distance records | index records | check | K | lost groups |"
           " trimmed |")
     print("|---|---|---|---|---|---|---|---|")
-    for k in range(1, args.kills + 1):
+    k = 0
+    while k < args.kills:
         child, d, i = start(analyzer, args.work, zel, args.threshold, "killed")
         while size(d) <= 8 and child.poll() is None:
             time.sleep(0.001)
-        wait = rng.uniform(0.02, 0.9) * search_seconds
+        wait = rng.uniform(0.02, 0.98) * search_seconds
         time.sleep(wait)
+        if child.poll() is not None:
+            # The run was faster than the complete one (the machine's load
+            # changes): a kill after its end shows nothing, so it does not
+            # count, and the next ones come earlier.
+            search_seconds *= 0.9
+            continue
         child.send_signal(signal.SIGKILL)
         child.wait()
+        k += 1
         nd, ni = size(d) // 4, size(i) // 4
         problems = []
         if size(d) % 4 or size(i) % 4:
