@@ -7,7 +7,7 @@ alike, checks that both builds write identical result files, and reports
 the median wall time and peak memory of each. Use it to show that a change
 of the code keeps every output byte and costs no speed.
 
-Usage: bench/compare_builds.py BUILD_A BUILD_B [--work DIR] [--runs K]
+Usage: bench/compare_builds.py BUILD_A BUILD_B [--work DIR] [--runs K] [--case KIND,POINTS,T]...
 """
 
 import argparse
@@ -36,13 +36,18 @@ def main():
     parser.add_argument("build_b")
     parser.add_argument("--work", default="/dev/shm/zel_compare")
     parser.add_argument("--runs", type=int, default=4, help="runs of each build per case")
+    parser.add_argument("--case", action="append", metavar="KIND,POINTS,T",
+                        help="only this case (random,100000,0.2 say); may be repeated")
     args = parser.parse_args()
+    cases = CASES
+    if args.case:
+        cases = [(k, int(n), t) for k, n, t in (c.split(",") for c in args.case)]
     programs = [os.path.join(os.path.abspath(b), "zel_analyzer") for b in
                 (args.build_a, args.build_b)]
     os.makedirs(args.work, exist_ok=True)
     print("| points | t | records per file | A time | B time | B / A | A peak | B peak | bytes |")
     print("|---|---|---|---|---|---|---|---|---|")
-    for kind, points, t in CASES:
+    for kind, points, t in cases:
         zel = generate(args.work, kind, points, points)
         times = [[], []]
         peaks = [[], []]

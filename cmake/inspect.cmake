@@ -42,6 +42,7 @@ add_library(zel_inspect_core STATIC
   src/inspect/result_pair.cc
   src/inspect/symmetry.cc
   src/inspect/pair_check.cc
+  src/inspect/pair_trim.cc
   src/inspect/pair_statistics.cc
   src/inspect/net_svg.cc
   src/inspect/stereonet.cc
@@ -81,6 +82,7 @@ if(BUILD_TESTING)
   add_executable(zel_inspect_tests
     tests/test_state.cc
     src/inspect/pair_check_test.cc
+    src/inspect/pair_trim_test.cc
     src/inspect/inspect_commands_test.cc
     src/inspect/command_line_test.cc
     src/inspect/stereonet_test.cc

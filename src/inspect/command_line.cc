@@ -29,23 +29,36 @@ Commands:
         Verifies every property the two files of a complete run have and
         prints one line: "sound: ...", "incomplete: ..." or "corrupt: grid
         point P: PROPERTY: ...", naming the first property broken, in this
-        order: whole records (lengths in 4-byte records), headers, equal
-        lengths, identical headers (threshold t, number of grid points NGP),
-        threshold (0 < t <= 2), identical counts, count range (0..NGP-1),
-        index range (1..NGP), not itself, distance range ([0, t)), distance
-        order (never decreasing), tie order (equal distances in increasing
-        index order), distinct indices, trailing records (nothing after the
-        last group), symmetry (j lists i at d exactly when i lists j at d,
-        bit for bit; so the sum of the counts is even).
+        order: whole records (lengths in 4-byte records), identical headers
+        (threshold t, number of grid points NGP), threshold (0 < t <= 2),
+        identical counts, count range (0..NGP-1), index range (1..NGP), not
+        itself, distance range ([0, t)), distance order (never decreasing),
+        tie order (equal distances in increasing index order), distinct
+        indices, trailing records (nothing after the last group), equal
+        lengths (neither file goes on after it), symmetry (j lists i at d
+        exactly when i lists j at d, bit for bit; so the sum of the counts
+        is even).
         Symmetry is checked with a 64-bit hash of each pair and its distance,
         summed over both halves of the entries, in memory that does not grow
         with the number of pairs: a symmetric pair always passes, and one that
         is not fails except by a chance of about 1 in 2^64; then a second
         walk names the grid point and the one-sided entry.
-        A pair left by a run that ended early (both files end after whole
-        groups, or inside a group, or the distance file one record further)
+        A pair left by a run that ended early, however it ended (the files
+        may end anywhere after a whole record, one far ahead of the other),
         and sound as far as it goes is reported as "incomplete: the run ended
-        after grid point K of N".
+        after grid point K of N", K being the last grid point whose group is
+        whole in both files: symmetry is checked among grid points 1..K, and
+        what the longer file holds beyond the other as far as one file shows
+        it (counts, ranges, order, distinct indices).
+  trim DISTANCE_FILE INDEX_FILE
+        Cuts an incomplete pair back to the end of grid point K's group in
+        both files, so that they hold the whole groups 1..K and nothing
+        after: the pair an interrupted run leaves, which every reader takes.
+        Prints "trimmed to grid points 1 to K of N: R records per file", or
+        one line "nothing to trim: ..." for a complete pair or one that ends
+        after a whole group in both already. Checks the whole pair first, as
+        check does, and refuses a corrupt pair or files of different runs,
+        changing nothing; it writes nothing but the two cuts.
   show DISTANCE_FILE INDEX_FILE K|A-B
         Lists the neighbours of grid point K, or of the grid points A to B,
         with their distances, nearest first. Finds the first group by the
@@ -191,11 +204,11 @@ and stop where the files seem given in the wrong order; check checks
 everything.
 
 Exit status:
-  0  done; for check, the pair is sound
-  1  the pair is corrupt, or a file cannot be read or written, or the ZEL
-     file or the weights file is wrong (the file and line are named) or has
-     another number of grid points than the pair, or an output file is not
-     one that zel_inspect may replace
+  0  done; for check, the pair is sound; for trim, trimmed or nothing to trim
+  1  the pair is corrupt (trim: or refused), or a file cannot be read,
+     written or cut, or the ZEL file or the weights file is wrong (the file
+     and line are named) or has another number of grid points than the pair,
+     or an output file is not one that zel_inspect may replace
   2  the command line is wrong, or show or stereonet names a grid point the
      files lack, or a scale or eps lies above the files' threshold t
   3  the pair is incomplete: the run that wrote it ended early (show, export
@@ -335,8 +348,8 @@ bool parse_command_line(const std::vector<std::string>& args, inspect_request* r
     return true;
   }
   const std::string& command = args[0];
-  if (command != "check" && command != "show" && command != "export" && command != "stats" &&
-      command != "stereonet" && command != "peaks" && command != "clusters") {
+  if (command != "check" && command != "trim" && command != "show" && command != "export" &&
+      command != "stats" && command != "stereonet" && command != "peaks" && command != "clusters") {
     *error = (starts_with(command, "-") ? "unknown option '" : "unknown command '") + command +
              "'" + hint;
     return false;
@@ -518,6 +531,7 @@ int run_inspector(const std::vector<std::string>& args) {
     return status_ok;
   }
   if (request.command == "check") return run_check(request);
+  if (request.command == "trim") return run_trim(request);
   if (request.command == "show") return run_show(request);
   if (request.command == "export") {
     if (!request.points_file.empty()) return run_export_points(request);

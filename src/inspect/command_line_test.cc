@@ -175,6 +175,40 @@ TEST_F(CommandLine, TheProgramReportsThroughItsExitStatus) {
   EXPECT_EQ("zel_inspect: cannot open " + path("none.ngdbin") + ": No such file or directory\n",
             err_text);
 }
+
+TEST_F(CommandLine, TheProgramTrimsAPairThatAKilledRunLeft) {
+  // The distance file ahead of the index file by more than a group.
+  pair_bytes cut = five_points();
+  cut.distances.resize(4 * 13);
+  cut.indices.resize(4 * 7);
+  write_pair(cut);
+  std::string out_text;
+  std::string err_text;
+  EXPECT_EQ(3, run_program({"check", distance_name(), index_name()}, &out_text, &err_text));
+  EXPECT_EQ(
+      "incomplete: the run ended after grid point 2 of 5 (the distance file holds 6 records "
+      "more)\n",
+      out_text);
+  EXPECT_EQ(0, run_program({"trim", distance_name(), index_name()}, &out_text, &err_text));
+  EXPECT_EQ("trimmed to grid points 1 to 2 of 5: 7 records per file\n", out_text);
+  EXPECT_EQ("", err_text);
+  EXPECT_EQ(five_points().distances.substr(0, 4 * 7), contents(distance_name()));
+  EXPECT_EQ(five_points().indices.substr(0, 4 * 7), contents(index_name()));
+  EXPECT_EQ(0, run_program({"trim", distance_name(), index_name()}, &out_text, &err_text));
+  EXPECT_EQ("nothing to trim: both files end after grid point 2 of 5, a whole group in both\n",
+            out_text);
+
+  pair_bytes other = five_points();
+  set_record(other.indices, 1, bits(0.25f));
+  write_pair(other);
+  EXPECT_EQ(1, run_program({"trim", distance_name(), index_name()}, &out_text, &err_text));
+  EXPECT_EQ("", out_text);
+  EXPECT_EQ(
+      "zel_inspect: trim: refused, both files left as they are: corrupt: identical headers: the "
+      "files come from different runs: thresholds 0.5 and 0.25\n",
+      err_text);
+  EXPECT_EQ(other.indices, contents(index_name()));
+}
 #endif
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "inspect/overview.h"
 #include "inspect/pair_check.h"
 #include "inspect/pair_statistics.h"
+#include "inspect/pair_trim.h"
 #include "inspect/peaks.h"
 #include "inspect/result_pair.h"
 #include "inspect/stereonet.h"
@@ -72,7 +73,13 @@ int walk_failure(const inspect_request& request, const pair_finding& finding) {
     return status_failed;
   }
   report_error(request.command + ": " + describe(finding));
-  return finding.state == pair_state::incomplete ? status_incomplete : status_failed;
+  if (finding.state != pair_state::incomplete) return status_failed;
+  // A pair that a killed run left may have one file far ahead of the
+  // other; the user needs to know that it can still be made whole.
+  report_error("hint: 'zel_inspect trim " + request.distance_file + " " + request.index_file +
+               "' cuts both files back to the groups whole in both, a pair that every reader "
+               "takes");
+  return status_incomplete;
 }
 
 std::string svg_temporary_name(const std::string& name) { return output_temporary_name(name); }
@@ -111,6 +118,22 @@ int run_check(const inspect_request& request) {
     default:
       return status_failed;
   }
+}
+
+int run_trim(const inspect_request& request) {
+  const trim_outcome done = trim_pair(request.distance_file, request.index_file);
+  if (done.result == trim_result::failed || done.result == trim_result::refused) {
+    report_error("trim: " + done.text);
+    return status_failed;
+  }
+  text_sink out;
+  out.put(done.text + "\n");
+  std::string error;
+  if (!out.finish(&error)) {
+    report_error(error);
+    return status_failed;
+  }
+  return status_ok;
 }
 
 int run_show(const inspect_request& request) {
@@ -322,7 +345,9 @@ int run_stereonet(const inspect_request& request) {
     picture.contour = request.contour;
     picture.files = files;
     if (walk.seek_group(picture.point)) {
-      picture.neighbours.reserve(static_cast<std::size_t>(walk.count()));
+      // A count is bounded by what the files hold, not by what they claim.
+      picture.neighbours.reserve(
+          static_cast<std::size_t>(std::min<std::int64_t>(walk.count(), pair.common_records)));
       std::int32_t j = 0;
       std::uint32_t bits = 0;
       while (walk.next_neighbour(&j, &bits)) {

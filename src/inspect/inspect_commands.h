@@ -17,7 +17,7 @@ constexpr int status_incomplete = 3;  // a pair left by a run that ended early
 struct pair_finding;
 
 struct inspect_request {
-  std::string command;  // check, show, export, stats, stereonet, peaks or clusters
+  std::string command;  // check, trim, show, export, stats, stereonet, peaks or clusters
   std::string distance_file;
   std::string index_file;
   std::int64_t first = 0;  // show: the grid points first..last
@@ -62,6 +62,9 @@ bool write_svg(const std::string& name, std::string_view svg, std::string* error
 std::string svg_temporary_name(const std::string& name);
 
 int run_check(const inspect_request& request);
+// Status 0 when the pair was trimmed or had nothing to trim, 1 when it was
+// refused or a file could not be read or cut.
+int run_trim(const inspect_request& request);
 int run_show(const inspect_request& request);
 int run_export(const inspect_request& request);
 int run_stats(const inspect_request& request);

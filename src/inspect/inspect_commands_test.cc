@@ -114,7 +114,9 @@ TEST_F(InspectCommands, ShowOfAnEarlyEndShowsTheWholeGroupsThenSaysSo) {
   EXPECT_EQ("grid point 2: no neighbours\n", out());
   EXPECT_EQ(
       "zel_inspect: show: incomplete: the run ended after grid point 2 of 5 (grid point 3's "
-      "group is cut off after 1 of 2 neighbours)\n",
+      "group is cut off after 1 of 2 neighbours)\nzel_inspect: hint: 'zel_inspect trim " +
+          distance_name() + " " + index_name() +
+          "' cuts both files back to the groups whole in both, a pair that every reader takes\n",
       err());
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <utility>
 #include <vector>
 
 #include "inspect/number_text.h"
@@ -68,6 +69,92 @@ bool indices_distinct(std::int32_t i, std::vector<std::int32_t>& indices, pair_f
   return false;
 }
 
+// What one file alone shows of a group beyond the records both files hold:
+// the k-th entry, word, after the entry before it (prev).
+bool lone_entry_sound(const result_pair& pair, bool distances, std::int32_t i, std::int32_t k,
+                      std::uint32_t word, std::uint32_t prev, pair_finding* finding) {
+  if (!distances) {
+    const auto j = static_cast<std::int32_t>(word);
+    if (j < 1 || j > pair.ngp) {
+      *finding = corrupt_at(i, "index range",
+                            neighbour_text(k, j) + ", outside 1.." + std::to_string(pair.ngp));
+      return false;
+    }
+    if (j == i) {
+      *finding = corrupt_at(i, "not itself", "neighbour " + std::to_string(k) + " is itself");
+      return false;
+    }
+    return true;
+  }
+  const float d = std::bit_cast<float>(word);
+  const std::string at = "neighbour " + std::to_string(k) + ", at " + float_text(d);
+  if (!(d >= 0.0f && d < pair.threshold)) {
+    *finding =
+        corrupt_at(i, "distance range", at + ", outside [0, " + float_text(pair.threshold) + ")");
+    return false;
+  }
+  if (k > 1 && d < std::bit_cast<float>(prev)) {
+    *finding =
+        corrupt_at(i, "distance order", at + ", follows " + float_text(std::bit_cast<float>(prev)));
+    return false;
+  }
+  return true;
+}
+
+// The records of the longer file beyond those both files hold, checked as
+// far as that file goes, group by group from grid point point, whose count
+// is record r: a run leaves there only what it would have written to both
+// files, so anything a run never writes is corruption here too.
+bool tail_sound(const result_pair& pair, std::int64_t r, std::int32_t point,
+                pair_finding* finding) {
+  const record_file& file = *pair.longer;
+  const bool distances = &file == &pair.distances;
+  const std::string where = std::string(" (in the ") + file_role(pair, &file) +
+                            " file, beyond the end of the " + (distances ? "index" : "distance") +
+                            " file)";
+  const auto fail = [&](pair_finding f) {
+    f.detail += where;
+    *finding = std::move(f);
+    return false;
+  };
+  record_reader reader(file);
+  std::vector<std::int32_t> indices;
+  for (std::int32_t p = point; r <= file.records; ++p) {
+    if (p > pair.ngp) {
+      const std::int64_t after = file.records - r + 1;
+      return fail(corrupt_at(0, "trailing records",
+                             std::to_string(after) +
+                                 (after == 1 ? " record follows" : " records follow") +
+                                 " the last group"));
+    }
+    std::uint32_t word = 0;
+    if (!reader.get(r, &word)) {
+      *finding = pair_finding{pair_state::unreadable, "", 0, reader.failure()};
+      return false;
+    }
+    const auto c = static_cast<std::int32_t>(word);
+    if (c < 0 || c > pair.ngp - 1) {
+      return fail(corrupt_at(
+          p, "count range",
+          "count " + std::to_string(c) + ", outside 0.." + std::to_string(pair.ngp - 1)));
+    }
+    indices.clear();
+    std::uint32_t prev = 0;
+    for (std::int32_t k = 1; k <= c && r + k <= file.records; ++k) {
+      if (!reader.get(r + k, &word)) {
+        *finding = pair_finding{pair_state::unreadable, "", 0, reader.failure()};
+        return false;
+      }
+      if (!lone_entry_sound(pair, distances, p, k, word, prev, finding)) return fail(*finding);
+      if (!distances) indices.push_back(static_cast<std::int32_t>(word));
+      prev = word;
+    }
+    if (!indices_distinct(p, indices, finding)) return fail(*finding);
+    r += std::int64_t{c} + 1;
+  }
+  return true;
+}
+
 }  // namespace
 
 pair_finding check_pair(const std::string& distance_name, const std::string& index_name,
@@ -109,6 +196,15 @@ pair_finding check_pair(const std::string& distance_name, const std::string& ind
     return finding;
   }
   std::int32_t limit = pair.ngp;
+  if (finding.state == pair_state::incomplete && pair.longer != nullptr &&
+      finding.complete_groups >= 0) {
+    pair_finding broken;
+    if (!tail_sound(pair, finding.whole_records + 1,
+                    static_cast<std::int32_t>(finding.complete_groups) + 1, &broken)) {
+      broken.ngp = pair.ngp;
+      return broken;
+    }
+  }
   if (finding.state == pair_state::incomplete) {
     // Only the pairs between whole groups can be held to symmetry.
     limit = static_cast<std::int32_t>(finding.complete_groups);

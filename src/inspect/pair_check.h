@@ -3,8 +3,6 @@
 // first one broken.
 //
 //   whole records      each file's length is a multiple of 4 bytes
-//   headers            both files hold their two header records
-//   equal lengths      both files hold the same number of records
 //   identical headers  records 1 (threshold) and 2 (NGP) agree bit for bit
 //   threshold          0 < t <= 2
 //   identical counts   each group's count record agrees in both files
@@ -16,13 +14,16 @@
 //   tie order          equal distances stand in increasing index order
 //   distinct indices   no grid point lists a neighbour twice
 //   trailing records   nothing follows the last group
+//   equal lengths      neither file goes on after the last group
 //   symmetry           j lists i at d exactly when i lists j at d, bit for
 //                      bit (so the sum of the counts is even)
 //
-// A pair that a run left when it ended early (both files end after whole
-// groups, or inside a group, or the distance file one record further) and
-// that is sound as far as it goes, symmetry among the whole groups
-// included, is incomplete rather than corrupt.
+// A pair that a run left when it ended early is incomplete rather than
+// corrupt: each file ends after a whole record, wherever that is, and the
+// pair is sound as far as both files go, symmetry among the groups whole in
+// both included; what the longer file holds beyond the other is checked as
+// far as one file can be (counts, ranges, order, distinct indices), since a
+// killed run leaves no other kind of record there either.
 
 #ifndef ZEL_INSPECT_PAIR_CHECK_H
 #define ZEL_INSPECT_PAIR_CHECK_H

@@ -136,15 +136,21 @@ TEST_F(PairCheck, EachDamageNamesItsPropertyAndGridPoint) {
       {"half a record", [](pair_bytes& p) { p.indices += "xy"; },
        "corrupt: whole records: the index file is 62 bytes long, not a whole number of 4-byte "
        "records"},
-      {"no header",
+      {"headers of two runs, one of them short",
        [](pair_bytes& p) {
          p.distances.resize(4);
          p.indices.resize(8);
+         set_record(p.indices, 1, bits(0.25f));
        },
-       "corrupt: headers: the distance file holds 1 record, the index file 2: fewer than the "
-       "two header records"},
-      {"index file longer", [](pair_bytes& p) { p.indices += le32(0); },
-       "corrupt: equal lengths: the distance file holds 15 records, the index file 16"},
+       "corrupt: identical headers: the files come from different runs: thresholds 0.5 and "
+       "0.25"},
+      {"index file longer after the last group", [](pair_bytes& p) { p.indices += le32(0); },
+       "corrupt: equal lengths: the index file holds one record more than the distance file, "
+       "after the last group"},
+      {"distance file far longer after the last group",
+       [](pair_bytes& p) { p.distances += le32(0) + le32(0) + le32(0); },
+       "corrupt: equal lengths: the distance file holds 3 records more than the index file, "
+       "after the last group"},
       {"distance file longer after the last group", [](pair_bytes& p) { p.distances += le32(0); },
        "corrupt: equal lengths: the distance file holds one record more than the index file, "
        "after the last group"},
@@ -158,8 +164,8 @@ TEST_F(PairCheck, EachDamageNamesItsPropertyAndGridPoint) {
          p.indices = four_points().indices;
          set_record(p.indices, 1, bits(0.25f));
        },
-       "corrupt: equal lengths: the distance file holds 15 records, the index file 10; the files "
-       "come from different runs: thresholds 0.5 and 0.25, NGP 5 and 4"},
+       "corrupt: identical headers: the files come from different runs: thresholds 0.5 and "
+       "0.25, NGP 5 and 4"},
       {"the files given the wrong way round",
        [](pair_bytes& p) { std::swap(p.distances, p.indices); },
        "corrupt: grid point 1: index range: neighbour 1, grid point 1040187392, outside 1..5; "
@@ -285,6 +291,7 @@ TEST_F(PairCheck, EarlyEndsAreIncomplete) {
   } cases[] = {
       {0, 0, "incomplete: the run ended before its headers were complete"},
       {2, 1, "incomplete: the run ended before its headers were complete"},
+      {1, 2, "incomplete: the run ended before its headers were complete"},
       {2, 2, "incomplete: the run ended before grid point 1 of 5"},
       {3, 2,
        "incomplete: the run ended before grid point 1 of 5 (only the distance file holds grid "
@@ -307,6 +314,102 @@ TEST_F(PairCheck, EarlyEndsAreIncomplete) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.distance_records << " and " << c.index_records);
     pair_bytes p = five_points();
+    p.distances.resize(4 * c.distance_records);
+    p.indices.resize(4 * c.index_records);
+    write_pair(p);
+    EXPECT_EQ(c.finding, check());
+  }
+}
+
+// A killed run can leave either file ahead of the other by any number of
+// records: still incomplete, K the last group whole in both.
+TEST_F(PairCheck, FilesOfDifferentLengthsAreIncompleteAtTheLastGroupWholeInBoth) {
+  const struct {
+    std::size_t distance_records;
+    std::size_t index_records;
+    const char* finding;
+  } cases[] = {
+      {13, 7,
+       "incomplete: the run ended after grid point 2 of 5 (the distance file holds 6 records "
+       "more)"},
+      {15, 2,
+       "incomplete: the run ended before grid point 1 of 5 (the distance file holds 13 records "
+       "more)"},
+      {6, 14,
+       "incomplete: the run ended after grid point 1 of 5 (the index file holds 8 records "
+       "more)"},
+      {9, 12,
+       "incomplete: the run ended after grid point 2 of 5 (grid point 3's group is cut off "
+       "after 1 of 2 neighbours; the index file holds 3 records more)"},
+      {15, 14,
+       "incomplete: the run ended after grid point 4 of 5 (grid point 5's group is cut off "
+       "after 0 of 1 neighbours; the distance file holds one record more)"},
+      {7, 8,
+       "incomplete: the run ended after grid point 2 of 5 (only the index file holds grid "
+       "point 3's count)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.distance_records << " and " << c.index_records);
+    pair_bytes p = five_points();
+    p.distances.resize(4 * c.distance_records);
+    p.indices.resize(4 * c.index_records);
+    write_pair(p);
+    EXPECT_EQ(c.finding, check());
+  }
+}
+
+// What the longer file holds beyond the other is held to every property
+// that one file can show; in the shared part, to all of them.
+TEST_F(PairCheck, CorruptionIsFoundInTheSharedPartAndBeyondIt) {
+  const float nan = std::nanf("");
+  const struct {
+    const char* what;
+    std::size_t distance_records;
+    std::size_t index_records;
+    std::function<void(pair_bytes&)> damage;
+    const char* finding;
+  } cases[] = {
+      {"out of order in the shared part", 13, 7,
+       [](pair_bytes& p) { set_record(p.distances, 5, bits(0.1f)); },
+       "corrupt: grid point 1: distance order: neighbour 2, grid point 3, at 0.1, follows "
+       "0.125"},
+      {"counts differ in the shared part", 13, 7,
+       [](pair_bytes& p) { set_record(p.indices, 7, word(1)); },
+       "corrupt: grid point 2: identical counts: count 0 in the distance file, 1 in the index "
+       "file"},
+      {"one-sided among the shared whole groups", 15, 13,
+       [](pair_bytes& p) { set_record(p.distances, 13, bits(0.375f) + 1); },
+       "corrupt: grid point 3: symmetry: grid point 3 lists 4 at 0.375, but grid point 4 lists "
+       "3 at 0.37500003"},
+      {"out of order beyond", 13, 7, [](pair_bytes& p) { set_record(p.distances, 13, bits(0.1f)); },
+       "corrupt: grid point 4: distance order: neighbour 2, at 0.1, follows 0.25 (in the "
+       "distance file, beyond the end of the index file)"},
+      {"not a number beyond", 15, 7, [&](pair_bytes& p) { set_record(p.distances, 15, bits(nan)); },
+       "corrupt: grid point 5: distance range: neighbour 1, at nan, outside [0, 0.5) (in the "
+       "distance file, beyond the end of the index file)"},
+      {"count near 2^31 beyond", 15, 7,
+       [](pair_bytes& p) { set_record(p.distances, 11, word(2147483647)); },
+       "corrupt: grid point 4: count range: count 2147483647, outside 0..4 (in the distance "
+       "file, beyond the end of the index file)"},
+      {"index out of range beyond", 6, 14, [](pair_bytes& p) { set_record(p.indices, 9, word(6)); },
+       "corrupt: grid point 3: index range: neighbour 1, grid point 6, outside 1..5 (in the "
+       "index file, beyond the end of the distance file)"},
+      {"itself beyond", 6, 14, [](pair_bytes& p) { set_record(p.indices, 12, word(4)); },
+       "corrupt: grid point 4: not itself: neighbour 1 is itself (in the index file, beyond the "
+       "end of the distance file)"},
+      {"repeated beyond, in the group cut off in the other file", 9, 15,
+       [](pair_bytes& p) { set_record(p.indices, 10, word(1)); },
+       "corrupt: grid point 3: distinct indices: lists grid point 1 twice (in the index file, "
+       "beyond the end of the distance file)"},
+      {"records after the last group beyond", 17, 7,
+       [](pair_bytes& p) { p.distances += le32(0) + le32(0); },
+       "corrupt: trailing records: 2 records follow the last group (in the distance file, "
+       "beyond the end of the index file)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    pair_bytes p = five_points();
+    c.damage(p);
     p.distances.resize(4 * c.distance_records);
     p.indices.resize(4 * c.index_records);
     write_pair(p);

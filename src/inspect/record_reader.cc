@@ -28,8 +28,11 @@ void close_record_file(record_file& file) {
   file.handle = {};
 }
 
+// No larger than the file: a small file costs a small block.
 record_reader::record_reader(const record_file& file, std::size_t block_bytes)
-    : file_(&file), block_(std::max<std::size_t>(4, block_bytes / 4 * 4)) {}
+    : file_(&file),
+      block_(
+          std::max<std::size_t>(4, std::min<std::uint64_t>(block_bytes, file.bytes + 3) / 4 * 4)) {}
 
 bool record_reader::fill(std::int64_t r) {
   if (!failure_.empty()) return false;

@@ -20,14 +20,16 @@ pair_finding unreadable(std::string reason) {
 }
 
 // Headers that differ mostly mean files of two runs: said plainly, with
-// the values of both, the distance file's first. Empty when they agree.
-std::string different_runs(const std::uint32_t d[2], const std::uint32_t i[2]) {
+// the values of both, the distance file's first. Empty when the first
+// shared records agree.
+std::string different_runs(const std::uint32_t d[2], const std::uint32_t i[2],
+                           std::int64_t shared) {
   std::string text;
-  if (d[0] != i[0]) {
+  if (shared >= 1 && d[0] != i[0]) {
     text += "thresholds " + float_text(std::bit_cast<float>(d[0])) + " and " +
             float_text(std::bit_cast<float>(i[0]));
   }
-  if (d[1] != i[1]) {
+  if (shared >= 2 && d[1] != i[1]) {
     text += std::string(text.empty() ? "" : ", ") + "NGP " +
             std::to_string(static_cast<std::int32_t>(d[1])) + " and " +
             std::to_string(static_cast<std::int32_t>(i[1]));
@@ -63,6 +65,10 @@ pair_finding swapped_entry(const result_pair& pair, std::int32_t point, std::int
 }
 
 }  // namespace
+
+const char* file_role(const result_pair& pair, const record_file* file) {
+  return file == &pair.distances ? "distance" : "index";
+}
 
 pair_finding corrupt_at(std::int64_t point, std::string property, std::string detail) {
   pair_finding f;
@@ -129,9 +135,6 @@ bool open_pair(const std::string& distance_name, const std::string& index_name, 
   }
   const std::int64_t nd = pair->distances.records;
   const std::int64_t ni = pair->indices.records;
-  const std::string lengths =
-      "the distance file holds " + records_text(nd) + ", the index file " + std::to_string(ni);
-
   // The headers go to the distance file first, then to the index file.
   record_reader distances(pair->distances, 8);
   record_reader indices(pair->indices, 8);
@@ -142,25 +145,24 @@ bool open_pair(const std::string& distance_name, const std::string& index_name, 
     if (r < ni && !indices.get(r + 1, &i[r])) return fail(unreadable(indices.failure()));
   }
   if (nd < 2 || ni < 2) {
-    const bool early_end =
-        (nd == 2 || ni == 0) && ni <= nd && (ni < 1 || d[0] == i[0]) && (ni < 2 || d[1] == i[1]);
-    if (early_end) {
+    // The header records that both files hold agree: a run that ended
+    // before it had written both headers to both files.
+    const std::int64_t shared = std::min(nd, ni);
+    if ((shared < 1 || d[0] == i[0]) && (shared < 2 || d[1] == i[1])) {
       pair_finding f;
       f.state = pair_state::incomplete;
+      f.whole_records = shared;
       return fail(f);
     }
-    return fail(corrupt_at(0, "headers", lengths + ": fewer than the two header records"));
   }
-  const std::string runs = different_runs(d, i);
-  if (nd != ni && nd != ni + 1) {
-    return fail(corrupt_at(0, "equal lengths", lengths + (runs.empty() ? "" : "; " + runs)));
-  }
+  const std::string runs = different_runs(d, i, std::min(nd, ni));
   if (!runs.empty()) return fail(corrupt_at(0, "identical headers", runs));
   pair->threshold_bits = d[0];
   pair->threshold = std::bit_cast<float>(d[0]);
   pair->ngp = static_cast<std::int32_t>(d[1]);
-  pair->common_records = ni;
-  pair->distance_record_more = nd == ni + 1;
+  pair->common_records = std::min(nd, ni);
+  pair->longer = nd > ni ? &pair->distances : ni > nd ? &pair->indices : nullptr;
+  pair->extra_records = nd > ni ? nd - ni : ni - nd;
   if (!(pair->threshold > 0.0f && pair->threshold <= 2.0f)) {
     return fail(corrupt_at(0, "threshold",
                            "record 1 holds " + float_text(pair->threshold) + ", outside (0, 2]"));
@@ -187,16 +189,30 @@ bool group_walk::stop_unreadable(const record_reader& reader) {
   return stop(unreadable(reader.failure()));
 }
 
-bool group_walk::stop_incomplete(std::int64_t whole_groups, std::string detail) {
+bool group_walk::stop_incomplete(std::int64_t whole_groups, std::int64_t next_count_record,
+                                 std::string detail) {
   pair_finding f;
   f.state = pair_state::incomplete;
   f.complete_groups = whole_groups;
+  f.whole_records = next_count_record - 1;
   f.detail = std::move(detail);
-  if (pair_->distance_record_more && f.detail.find("distance file") == std::string::npos) {
-    f.detail +=
-        std::string(f.detail.empty() ? "" : "; ") + "the distance file holds one record more";
+  if (pair_->longer != nullptr && f.detail.find(" file holds") == std::string::npos) {
+    const std::int64_t n = pair_->extra_records;
+    f.detail += std::string(f.detail.empty() ? "" : "; ") + "the " +
+                file_role(*pair_, pair_->longer) + " file holds " +
+                (n == 1 ? std::string("one record") : records_text(n)) + " more";
   }
   return stop(std::move(f));
+}
+
+std::string group_walk::only_count(std::int32_t point, std::int64_t count_record) const {
+  // One record more, and that one the next count: said as what it is.
+  if (pair_->longer == nullptr || pair_->extra_records != 1 ||
+      count_record != pair_->common_records + 1) {
+    return "";
+  }
+  return std::string("only the ") + file_role(*pair_, pair_->longer) + " file holds grid point " +
+         std::to_string(point) + "'s count";
 }
 
 std::string group_walk::cut_off(std::int32_t point, std::int64_t count_record,
@@ -210,7 +226,7 @@ bool group_walk::next_group() {
   if (stopped_ || over_) return false;
   if (point_ > 0) {
     if (record_ + count_ > pair_->common_records) {
-      return stop_incomplete(point_ - 1, cut_off(point_, record_, count_));
+      return stop_incomplete(point_ - 1, record_, cut_off(point_, record_, count_));
     }
     record_ += std::int64_t{count_} + 1;
   }
@@ -224,10 +240,14 @@ bool group_walk::next_group() {
                              records_text(after) + (after == 1 ? " follows" : " follow") +
                                  (pair_->ngp > 0 ? " the last group" : " the headers")));
     }
-    if (pair_->distance_record_more) {
-      return stop(corrupt_at(0, "equal lengths",
-                             "the distance file holds one record more than the index file, "
-                             "after the last group"));
+    if (pair_->longer != nullptr) {
+      const std::int64_t n = pair_->extra_records;
+      return stop(corrupt_at(
+          0, "equal lengths",
+          std::string("the ") + file_role(*pair_, pair_->longer) + " file holds " +
+              (n == 1 ? std::string("one record") : records_text(n)) + " more than the " +
+              (pair_->longer == &pair_->distances ? "index" : "distance") +
+              " file, after the last group"));
     }
     return false;
   }
@@ -241,7 +261,7 @@ bool group_walk::seek_group(std::int32_t target) {
   std::int32_t p = 1;
   if (point_ > 0) {
     if (record_ + count_ > pair_->common_records) {
-      return stop_incomplete(point_ - 1, cut_off(point_, record_, count_));
+      return stop_incomplete(point_ - 1, record_, cut_off(point_, record_, count_));
     }
     r = record_ + count_ + 1;
     p = point_ + 1;
@@ -250,7 +270,7 @@ bool group_walk::seek_group(std::int32_t target) {
     // Only the index file's count: the neighbour records in between are
     // never read, and a block is read only where a count falls outside the
     // one held.
-    if (r > pair_->common_records) return stop_incomplete(p - 1, "");
+    if (r > pair_->common_records) return stop_incomplete(p - 1, r, only_count(p, r));
     std::uint32_t word = 0;
     if (!indices_.get(r, &word)) return stop_unreadable(indices_);
     const auto c = static_cast<std::int32_t>(word);
@@ -259,7 +279,7 @@ bool group_walk::seek_group(std::int32_t target) {
           p, "count range",
           "count " + std::to_string(c) + ", outside 0.." + std::to_string(pair_->ngp - 1)));
     }
-    if (r + c > pair_->common_records) return stop_incomplete(p - 1, cut_off(p, r, c));
+    if (r + c > pair_->common_records) return stop_incomplete(p - 1, r, cut_off(p, r, c));
     r += std::int64_t{c} + 1;
     ++p;
   }
@@ -272,10 +292,7 @@ bool group_walk::start_group() {
   count_ = 0;
   taken_ = 0;
   if (record_ > pair_->common_records) {
-    return stop_incomplete(point_ - 1, pair_->distance_record_more
-                                           ? "only the distance file holds grid point " +
-                                                 std::to_string(point_) + "'s count"
-                                           : "");
+    return stop_incomplete(point_ - 1, record_, only_count(point_, record_));
   }
   std::uint32_t d = 0;
   std::uint32_t i = 0;
@@ -301,7 +318,7 @@ bool group_walk::next_neighbour(std::int32_t* index, std::uint32_t* distance_bit
   if (stopped_ || over_ || point_ == 0 || taken_ >= count_) return false;
   const std::int64_t r = record_ + taken_ + 1;
   if (r > pair_->common_records) {
-    return stop_incomplete(point_ - 1, cut_off(point_, record_, count_));
+    return stop_incomplete(point_ - 1, record_, cut_off(point_, record_, count_));
   }
   std::uint32_t i = 0;
   if (!distances_.get(r, distance_bits)) return stop_unreadable(distances_);
@@ -319,7 +336,7 @@ bool group_walk::next_entries(const unsigned char** distances, const unsigned ch
   if (stopped_ || over_ || point_ == 0 || taken_ >= count_) return false;
   const std::int64_t r = record_ + taken_ + 1;
   if (r > pair_->common_records) {
-    return stop_incomplete(point_ - 1, cut_off(point_, record_, count_));
+    return stop_incomplete(point_ - 1, record_, cut_off(point_, record_, count_));
   }
   const std::int64_t wanted =
       std::min<std::int64_t>(count_ - taken_, pair_->common_records - r + 1);

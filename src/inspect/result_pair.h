@@ -1,9 +1,10 @@
 // A pair of result files, the distance file and the index file of one run,
 // and the walk over their groups: one count record per grid point, in order,
 // followed by that many neighbour records, the same record numbers in both
-// files. The walk checks what every reader relies on (equal lengths, equal
-// headers and counts, counts that fit) and tells a pair that a run left when
-// it ended early from one that is damaged.
+// files. The walk checks what every reader relies on (equal headers and
+// counts, counts that fit) over the records both files hold, and tells a pair
+// that a run left when it ended early, however far one file got ahead of the
+// other, from one that is damaged.
 
 #ifndef ZEL_INSPECT_RESULT_PAIR_H
 #define ZEL_INSPECT_RESULT_PAIR_H
@@ -27,6 +28,10 @@ struct pair_finding {
   std::int64_t point = 0;  // corrupt: the grid point that breaks it; 0 for the files as a whole
   std::string detail;      // one phrase; for incomplete an addition in parentheses, or empty
   std::int64_t complete_groups = -1;  // incomplete: the groups that are whole; -1 before any header
+  // incomplete: the records both files hold up to the end of the last whole
+  // group (or of the header records both hold, before any group): what a
+  // trim keeps.
+  std::int64_t whole_records = 0;
   std::int64_t ngp = 0;
 };
 
@@ -43,15 +48,20 @@ struct result_pair {
   std::uint32_t threshold_bits = 0;
   float threshold = 0;
   std::int32_t ngp = 0;
-  // Records that both files hold; the distance file may hold one more, the
-  // record a run wrote last when it ended between the two files.
+  // Records that both files hold. A run that ended between the writes of
+  // its two files leaves one of them longer: longer is that one (nullptr
+  // when their lengths are equal), extra_records what it holds beyond.
   std::int64_t common_records = 0;
-  bool distance_record_more = false;
+  const record_file* longer = nullptr;
+  std::int64_t extra_records = 0;
 };
 
+// "distance" or "index": how messages name a file of the pair.
+const char* file_role(const result_pair& pair, const record_file* file);
+
 // Opens both files and checks everything before the first group: whole
-// records, lengths, headers, the threshold. False with the finding when the
-// walk cannot start (a pair whose headers were never completed is
+// records, headers, the threshold. False with the finding when the walk
+// cannot start (a pair whose headers were never completed in both files is
 // incomplete; every other reason is corrupt or unreadable).
 bool open_pair(const std::string& distance_name, const std::string& index_name, result_pair* pair,
                pair_finding* finding);
@@ -66,7 +76,8 @@ class group_walk {
   // Starts the group of the next grid point, skipping what is left of the
   // current one by offset arithmetic. False when the walk is over: after the
   // last group (end() is sound, or corrupt when records follow it) or when
-  // it stopped (end() tells why).
+  // it stopped (end() tells why; incomplete where the records both files
+  // hold end).
   bool next_group();
 
   // Goes straight to the group of grid point target (after the current one),
@@ -104,8 +115,10 @@ class group_walk {
   bool start_group();
   bool stop(pair_finding finding);
   bool stop_unreadable(const record_reader& reader);
-  bool stop_incomplete(std::int64_t whole_groups, std::string detail);
+  bool stop_incomplete(std::int64_t whole_groups, std::int64_t next_count_record,
+                       std::string detail);
   std::string cut_off(std::int32_t point, std::int64_t count_record, std::int32_t count) const;
+  std::string only_count(std::int32_t point, std::int64_t count_record) const;
 
   result_pair* pair_;
   record_reader distances_;

@@ -488,7 +488,13 @@ TEST_F(StereonetCommand, AnEarlyEndDrawsOnlyWholeGroups) {
   all.insert(all.begin() + 1, "--all");
   for (const auto& a : {args("3"), all}) {
     EXPECT_EQ(status_incomplete, run(a));
-    EXPECT_EQ("zel_inspect: stereonet: incomplete: the run ended after grid point 2 of 4\n", err());
+    EXPECT_EQ(
+        "zel_inspect: stereonet: incomplete: the run ended after grid point 2 of 4\n"
+        "zel_inspect: hint: 'zel_inspect trim " +
+            distance_name() + " " + index_name() +
+            "' cuts both files back to the groups whole in both, a pair that every "
+            "reader takes\n",
+        err());
     EXPECT_FALSE(std::filesystem::exists(path("n.svg")));
   }
 }

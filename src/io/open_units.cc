@@ -2,7 +2,9 @@
 
 #include "io/open_units.h"
 
+#include <algorithm>
 #include <array>
+#include <utility>
 
 namespace {
 
@@ -28,14 +30,39 @@ unit_failure write_failure(const result_file& file, platform::os_error os) {
   return unit_failure{error_write, file.channel, file.name, os};
 }
 
-unit_failure flush(result_file& file) {
-  if (file.buffered == 0) return {};
-  // Emptied first: the end that reports a failure flushes every file again.
-  const std::size_t size = file.buffered;
-  file.buffered = 0;
-  std::int64_t through = 0;
-  return put_records(file, file.buffer_first, std::string_view(file.buffer.get(), size), {},
-                     &through);
+// Where the piece of entry p that starts with record from ends: at the
+// first group end noted within a piece's reach, or else a whole piece on.
+std::int64_t piece_end(const pending_records& p, std::int64_t from, std::int64_t last) {
+  const std::int64_t reach = std::min(last, from - 1 + piece_records);
+  const result_file& file = *p.file;
+  for (std::size_t k = 0; k < file.piece_end_count; ++k) {
+    const std::int64_t end = file.piece_ends[k];
+    if (end >= from) return std::min(end, reach);
+  }
+  return reach;
+}
+
+// Bytes [from, to) of head followed by run, as the part of each.
+void split(const pending_records& p, std::size_t from, std::size_t to, std::string_view* head,
+           std::string_view* run) {
+  const std::size_t h = p.head.size();
+  *head = from < h ? p.head.substr(from, std::min(to, h) - from) : std::string_view();
+  *run =
+      to > h ? p.run.substr(from > h ? from - h : 0, to - std::max(from, h)) : std::string_view();
+}
+
+// Every buffered record of every open file as an entry for put_in_turn,
+// each buffer emptied first: the end that reports a failure flushes every
+// file again.
+std::size_t take_buffers(std::array<pending_records, max_open_files>& pending) {
+  std::size_t n = 0;
+  for (result_file* slot : open_files) {
+    if (slot == nullptr || slot->buffered == 0) continue;
+    pending[n++] = {
+        slot, slot->buffer_first, std::string_view(slot->buffer.get(), slot->buffered), {}, 0};
+    slot->buffered = 0;
+  }
+  return n;
 }
 
 // After a failed write the other files give up the records the failed one
@@ -98,6 +125,53 @@ bool result_table_has_room() {
   return false;
 }
 
+void note_piece_ends(result_file& first, result_file& second, std::int64_t last) {
+  for (result_file* file : {&first, &second}) {
+    while (last - file->piece_from > piece_records) {
+      if (file->group_end <= file->piece_from) {
+        // A group longer than a piece: it is cut where the piece is full.
+        file->piece_from += piece_records;
+        continue;
+      }
+      if (file->piece_end_count < file->piece_ends.size()) {
+        file->piece_ends[file->piece_end_count++] = file->group_end;
+      }
+      file->piece_from = file->group_end;
+    }
+  }
+}
+
+unit_failure put_in_turn(pending_records* pending, std::size_t count) {
+  unit_failure first_failure;
+  for (bool left = true; left;) {
+    left = false;
+    for (std::size_t k = 0; k < count; ++k) {
+      pending_records& p = pending[k];
+      const auto total = static_cast<std::int64_t>((p.head.size() + p.run.size()) / 4);
+      if (p.done >= total) continue;
+      const std::int64_t from = p.first + p.done;
+      const std::int64_t end = piece_end(p, from, p.first + total - 1);
+      std::string_view head;
+      std::string_view run;
+      split(p, 4 * static_cast<std::size_t>(p.done),
+            4 * static_cast<std::size_t>(end - p.first + 1), &head, &run);
+      if (head.empty()) std::swap(head, run);
+      std::int64_t through = 0;
+      const unit_failure failure = put_records(*p.file, from, head, run, &through);
+      if (failure.failed() && !first_failure.failed()) first_failure = failure;
+      p.done = end - p.first + 1;
+      if (p.done < total) {
+        left = true;
+        continue;
+      }
+      // All of it handed over: the next pieces start after it.
+      p.file->piece_end_count = 0;
+      p.file->piece_from = std::max(p.file->piece_from, end);
+    }
+  }
+  return first_failure;
+}
+
 std::int64_t result_record_limit() { return record_limit; }
 
 unit_failure put_records(result_file& file, std::int64_t first, std::string_view head,
@@ -137,12 +211,8 @@ unit_failure put_records(result_file& file, std::int64_t first, std::string_view
 }
 
 unit_failure flush_all_result_files() {
-  for (result_file* slot : open_files) {
-    if (slot == nullptr) continue;
-    unit_failure failure = flush(*slot);
-    if (failure.failed()) return failure;
-  }
-  return {};
+  std::array<pending_records, max_open_files> pending;
+  return put_in_turn(pending.data(), take_buffers(pending));
 }
 
 unit_failure release_result_file(result_file& file) {
@@ -159,12 +229,7 @@ unit_failure release_result_file(result_file& file) {
 }
 
 unit_failure close_all_result_files() {
-  unit_failure written;
-  for (result_file* slot : open_files) {
-    if (slot == nullptr) continue;
-    unit_failure failure = flush(*slot);
-    if (failure.failed() && !written.failed()) written = failure;
-  }
+  const unit_failure written = flush_all_result_files();
   unit_failure closed;
   for (result_file* slot : open_files) {
     if (slot == nullptr) continue;

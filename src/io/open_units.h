@@ -9,6 +9,7 @@
 #ifndef ZEL_IO_OPEN_UNITS_H
 #define ZEL_IO_OPEN_UNITS_H
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -78,6 +79,18 @@ void drop_console_after_failure();
 // The largest record number: record numbers are 32-bit signed integers.
 constexpr std::int64_t max_record_number = 2147483647;
 
+// Buffered records go to the system in pieces of at most this many records,
+// the files in turn, piece by piece: a run killed between two writes leaves
+// the first file at most one piece ahead of the others, never behind, and
+// so loses at most the groups of one piece. Small enough to cost little when
+// a run is killed, large enough that the extra system calls cost nothing
+// next to copying the bytes.
+constexpr std::int64_t piece_records = std::int64_t{1} << 14;
+
+// Group ends noted per file between two hand-overs: one per piece of a
+// full default buffer, and a few more.
+constexpr std::size_t max_piece_ends = 72;
+
 struct result_file {
   std::string name;  // the name the file was created under
   int channel = 0;
@@ -92,7 +105,44 @@ struct result_file {
   std::size_t buffered = 0;
   std::int64_t buffer_first = 0;
   std::int64_t next_record = 0;  // valid while buffered is not 0
+
+  // Where a piece may end with a whole group: the last records of groups,
+  // in order, at most piece_records apart, noted as the groups end (see
+  // end_paired_group); piece_from is the record after which the piece being
+  // noted began, group_end the last group end seen.
+  std::array<std::int64_t, max_piece_ends> piece_ends{};
+  std::size_t piece_end_count = 0;
+  std::int64_t piece_from = 0;
+  std::int64_t group_end = 0;
 };
+
+// Notes that a group of both files ends with record last, so that a piece
+// can end there; once the records since the last piece end would overflow a
+// piece, the group end before them becomes one. Cheap where it is called,
+// after every group of the search.
+void note_piece_ends(result_file& first, result_file& second, std::int64_t last);
+inline void end_paired_group(result_file& first, result_file& second, std::int64_t last) {
+  if (last - first.piece_from > piece_records) note_piece_ends(first, second, last);
+  first.group_end = last;
+  second.group_end = last;
+}
+
+// Records of a file waiting to be handed over: head and then run, the first
+// of them record first.
+struct pending_records {
+  result_file* file = nullptr;
+  std::int64_t first = 0;
+  std::string_view head;
+  std::string_view run;
+  std::int64_t done = 0;  // records handed over so far
+};
+
+// Hands over the records of every entry, piece by piece (see
+// piece_records), the entries in turn, each piece ending with a noted
+// group end where there is one within it. After a failure the others still
+// take their records within the record limit that it set, so that all end
+// after the same whole record. Returns the first failure.
+unit_failure put_in_turn(pending_records* pending, std::size_t count);
 
 // Enters an open file in the table; false when the table is full. The
 // first file of a new run of files lifts the record limit of an earlier
@@ -115,10 +165,9 @@ std::int64_t result_record_limit();
 unit_failure put_records(result_file& file, std::int64_t first, std::string_view head,
                          std::string_view run, std::int64_t* through);
 
-// Hands every buffered record of every open result file to the system, in
-// the order the files were opened. On the first failure the others are not
-// flushed: the end of the program that reports it flushes them within the
-// record limit.
+// Hands every buffered record of every open result file to the system,
+// piece by piece, the files in turn in the order they were opened (see
+// put_in_turn). Returns the first failure.
 unit_failure flush_all_result_files();
 
 // Takes the file out of the table and closes it, its buffer already

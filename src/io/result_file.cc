@@ -96,14 +96,13 @@ void append_pairs(result_file& first, result_file& second, const std::uint32_t* 
 // the buffers first would cost more than the call.
 constexpr std::size_t direct_records = 2048;
 
-// Hands over what file has buffered and then run, which extends it from
-// record r on.
-unit_failure put_with_buffer(result_file& file, std::int64_t r, std::string_view run,
-                             std::int64_t* through) {
-  const std::int64_t start = file.buffered != 0 ? file.buffer_first : r;
-  const std::string_view head(file.buffer.get(), file.buffered);
+// What file has buffered and then run, which extends it from record r on,
+// as an entry for put_in_turn.
+pending_records with_buffer(result_file& file, std::int64_t r, std::string_view run) {
+  pending_records p{&file, file.buffered != 0 ? file.buffer_first : r,
+                    std::string_view(file.buffer.get(), file.buffered), run, 0};
   file.buffered = 0;  // emptied first: the exit that a failure calls flushes every file again
-  return put_records(file, start, head, run, through);
+  return p;
 }
 
 void write_directly(result_file& first, result_file& second, std::int64_t r,
@@ -111,14 +110,12 @@ void write_directly(result_file& first, result_file& second, std::int64_t r,
                     std::size_t n) {
   const std::string_view first_run(reinterpret_cast<const char*>(first_values), 4 * n);
   const std::string_view second_run(reinterpret_cast<const char*>(second_values), 4 * n);
-  std::int64_t through = 0;
-  const unit_failure failure = put_with_buffer(first, r, first_run, &through);
-  // After a failure of the first file the second still takes the records
-  // the first one did, within the record limit that the failure set, so
-  // that both end after the same whole record, as with buffered records.
-  const unit_failure second_failure = put_with_buffer(second, r, second_run, &through);
-  end_on_failure(failure);
-  end_on_failure(second_failure);
+  // In pieces, the files in turn, as buffered records go: the second file
+  // is never more than a piece behind the first, and after a failure of
+  // either both end after the same whole record.
+  pending_records pending[2] = {with_buffer(first, r, first_run),
+                                with_buffer(second, r, second_run)};
+  end_on_failure(put_in_turn(pending, 2));
 }
 
 bool extends_buffer(const result_file& file, std::int64_t r) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -132,6 +133,59 @@ TEST_F(ResultFile, PairedRunsGiveTheBytesOfSingleRecords) {
     EXPECT_TRUE(contents(stem + "sd") == contents(stem + "d"));
     EXPECT_TRUE(contents(stem + "si") == contents(stem + "i"));
   }
+}
+
+// What a kill between any two writes leaves: the distance file at most one
+// piece ahead of the index file, never behind, and, where groups are
+// shorter than a piece, both ending after a whole group once the index
+// file has caught up.
+TEST_F(ResultFile, FilesGoToTheSystemInPiecesInTurn) {
+  result_file d;
+  result_file i;
+  ASSERT_TRUE(open_result_file(path("a.ngdbin"), distance_channel, &d));
+  ASSERT_TRUE(open_result_file(path("a.ngibin"), index_channel, &i));
+  for (result_file* f : {&d, &i}) {
+    write_record(*f, 1, 0.5f);
+    write_record(*f, 2, 1);
+  }
+  // Buffered groups of 0 to 1499 records, and two longer than a piece that
+  // go straight from the caller's memory.
+  std::vector<std::uint32_t> values(3 * piece_records, 7);
+  std::vector<std::int64_t> group_ends = {2};
+  std::int64_t r = 2;
+  std::uint32_t seed = 1;
+  for (int g = 0; g < 8000; ++g) {
+    seed = seed * 1103515245u + 12345u;
+    const std::size_t n = g == 900 || g == 2500 ? 2 * piece_records + 17 : (seed >> 8) % 1500;
+    ++r;
+    write_record(d, r, static_cast<std::int32_t>(n));
+    write_record(i, r, static_cast<std::int32_t>(n));
+    write_paired_records(d, i, r + 1, values.data(), values.data(), n);
+    r += static_cast<std::int64_t>(n);
+    end_paired_group(d, i, r);
+    group_ends.push_back(r);
+  }
+  close_result_file(d);
+  close_result_file(i);
+  ASSERT_EQ(static_cast<std::uintmax_t>(4 * r), std::filesystem::file_size(path("a.ngibin")));
+
+  std::int64_t nd = 0;
+  std::int64_t ni = 0;
+  std::int64_t at_group_ends = 0;
+  for (const auto& w : platform::fake().file_writes) {
+    const auto end = static_cast<std::int64_t>(w.end / 4);
+    std::int64_t& written = w.name == path("a.ngdbin") ? nd : ni;
+    written = std::max(written, end);
+    ASSERT_LE(ni, nd);
+    ASSERT_LE(nd - ni, piece_records);
+    if (nd == ni && std::binary_search(group_ends.begin(), group_ends.end(), ni)) ++at_group_ends;
+  }
+  EXPECT_EQ(r, nd);
+  EXPECT_EQ(r, ni);
+  // Most hand-overs end with a whole group: only the buffer's filling and
+  // the two long groups cut one.
+  const auto writes = static_cast<std::int64_t>(platform::fake().file_writes.size());
+  EXPECT_GT(at_group_ends, writes / 2 * 8 / 10) << writes;
 }
 
 TEST_F(ResultFile, OpensUnderTheFirst256CharactersWithoutBlanks) {

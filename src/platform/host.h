@@ -28,6 +28,7 @@ os_error write_at(file_handle file, std::uint64_t offset, std::string_view bytes
 os_error write_pair_at(file_handle file, std::uint64_t offset, std::string_view first,
                        std::string_view second, std::size_t* written);
 os_error truncate_file(file_handle file, std::uint64_t length);
+os_error truncate_named_file(const std::string& name, std::uint64_t length);
 os_error close_file(file_handle file);
 os_error rename_file(const std::string& from, const std::string& to);
 os_error remove_file(const std::string& name);

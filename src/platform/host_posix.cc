@@ -162,6 +162,13 @@ os_error truncate_file(file_handle file, std::uint64_t length) {
   return {};
 }
 
+os_error truncate_named_file(const std::string& name, std::uint64_t length) {
+  while (::truncate(name.c_str(), static_cast<off_t>(length)) != 0) {
+    if (errno != EINTR) return last_error();
+  }
+  return {};
+}
+
 os_error close_file(file_handle file) {
   // After close fails with EINTR the descriptor is gone on Linux: no retry.
   if (::close(fd_of(file)) != 0 && errno != EINTR) return last_error();

@@ -146,6 +146,14 @@ os_error truncate_file(file_handle file, std::uint64_t length) {
   return {};
 }
 
+os_error truncate_named_file(const std::string& name, std::uint64_t length) {
+  file_handle file;
+  if (os_error e = open_file(name, GENERIC_WRITE, OPEN_EXISTING, &file); e.failed()) return e;
+  const os_error error = host::truncate_file(file, length);
+  const os_error closed = host::close_file(file);
+  return error.failed() ? error : closed;
+}
+
 os_error close_file(file_handle file) {
   if (!CloseHandle(handle_of(file))) return last_error();
   return {};

@@ -131,6 +131,11 @@ os_error write_pair_at(file_handle file, std::uint64_t offset, std::string_view 
 // Cuts the file to length bytes.
 os_error truncate_file(file_handle file, std::uint64_t length);
 
+// Cuts the existing file of that name to length bytes, opening it only for
+// that: for a file that the program has not open. length must not exceed
+// the file's size (a longer one would extend the file with zeros).
+os_error truncate_named_file(const std::string& name, std::uint64_t length);
+
 os_error close_file(file_handle file);
 
 // Gives the file from the name to, replacing a file of that name, in one

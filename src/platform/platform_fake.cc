@@ -33,6 +33,14 @@ os_error note_open(os_error error, const std::string& name, const file_handle* f
   return error;
 }
 
+void note_write(file_handle file, std::uint64_t offset, std::size_t written) {
+  fake_process& f = fake();
+  const auto name = f.open_files.find(file.id);
+  if (written > 0 && name != f.open_files.end()) {
+    f.file_writes.push_back({name->second, offset + written});
+  }
+}
+
 // The part of a write of size bytes at offset that the faults let through.
 std::size_t allowed(file_handle file, std::uint64_t offset, std::size_t size) {
   const fake_file_faults* faults = faults_of(file);
@@ -140,6 +148,7 @@ os_error write_at(file_handle file, std::uint64_t offset, std::string_view bytes
                   std::size_t* written) {
   const std::size_t let = allowed(file, offset, bytes.size());
   const os_error error = host::write_at(file, offset, bytes.substr(0, let), written);
+  note_write(file, offset, *written);
   if (error.failed() || let == bytes.size()) return error;
   return os_error{fake_no_space};
 }
@@ -148,14 +157,26 @@ os_error write_pair_at(file_handle file, std::uint64_t offset, std::string_view 
                        std::string_view second, std::size_t* written) {
   const std::size_t let = allowed(file, offset, first.size() + second.size());
   if (let == first.size() + second.size()) {
-    return host::write_pair_at(file, offset, first, second, written);
+    const os_error error = host::write_pair_at(file, offset, first, second, written);
+    note_write(file, offset, *written);
+    return error;
   }
   // Refused within the pair: the part that gets through, then the refusal.
   std::string joined(first);
   joined += second;
   const os_error error =
       host::write_at(file, offset, std::string_view(joined).substr(0, let), written);
+  note_write(file, offset, *written);
   return error.failed() ? error : os_error{fake_no_space};
+}
+
+os_error truncate_named_file(const std::string& name, std::uint64_t length) {
+  const fake_process& f = fake();
+  const auto faults = f.file_faults.find(name);
+  if (faults != f.file_faults.end() && faults->second.refuse_truncate) {
+    return os_error{fake_io_error};
+  }
+  return host::truncate_named_file(name, length);
 }
 
 os_error close_file(file_handle file) {

@@ -41,6 +41,9 @@ struct fake_file_faults {
   std::uint64_t refuse_writes_from = std::numeric_limits<std::uint64_t>::max();
   // Closing the file fails with fake_io_error (the handle is gone anyway).
   bool refuse_close = false;
+  // Cutting the file by its name fails with fake_io_error, the file as it
+  // was.
+  bool refuse_truncate = false;
 };
 
 struct fake_process {
@@ -60,6 +63,13 @@ struct fake_process {
   std::vector<std::string> dialog_initial_names;  // what each choice started from
 
   std::map<std::string, fake_file_faults> file_faults;
+  // Every write that reached a file, in order: what a kill between two of
+  // them would leave.
+  struct file_write {
+    std::string name;
+    std::uint64_t end;  // the byte after the last one written
+  };
+  std::vector<file_write> file_writes;
   std::map<std::intptr_t, std::string> open_files;  // handle id -> name, while open
 };
 

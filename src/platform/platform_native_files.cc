@@ -30,6 +30,10 @@ os_error write_pair_at(file_handle file, std::uint64_t offset, std::string_view 
   return host::write_pair_at(file, offset, first, second, written);
 }
 
+os_error truncate_named_file(const std::string& name, std::uint64_t length) {
+  return host::truncate_named_file(name, length);
+}
+
 os_error close_file(file_handle file) { return host::close_file(file); }
 
 }  // namespace platform

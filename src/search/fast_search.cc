@@ -370,6 +370,7 @@ bool write_chunk(const chunk& c, std::int64_t& point, std::int32_t ngp, search_o
     write_paired_records(*out.distances, *out.indices, out.record + 1, c.distances.get() + at,
                          c.indices.get() + at, count);
     out.record += count;
+    end_paired_group(*out.distances, *out.indices, out.record);
     at += count;
     const bool stop = finish_group(point, ngp);
     ++point;
