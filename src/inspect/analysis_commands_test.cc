@@ -312,10 +312,13 @@ TEST_F(AnalysisCommands, RefusalsHaveAMessageAStatusAndWriteNothing) {
     const std::string want = "zel_inspect: " + c.message;
     if (want.ends_with("...")) {
       EXPECT_EQ(0u, err().find(want.substr(0, want.size() - 3))) << err();
+    } else if (c.status == status_incomplete) {
+      EXPECT_EQ(0u, err().find(want)) << err();
     } else {
       EXPECT_EQ(want, err());
     }
-    EXPECT_EQ(1, std::count(err().begin(), err().end(), '\n'));
+    // An incomplete pair's message is followed by the hint at trim.
+    EXPECT_EQ(c.status == status_incomplete ? 2 : 1, std::count(err().begin(), err().end(), '\n'));
     EXPECT_EQ("", out());
     EXPECT_EQ(c.zel_text, contents(zel()));
     for (const std::string& name : {labels, points}) {

@@ -149,7 +149,8 @@ TEST_F(NpzExport, APairThatStopsTheWalksLeavesNoArchive) {
     write_pair(c.files);
     EXPECT_EQ(c.status, run_export_npz(request()));
     EXPECT_EQ(0u, err().find(std::string("zel_inspect: ") + c.message)) << err();
-    EXPECT_EQ(1, std::count(err().begin(), err().end(), '\n'));
+    // An incomplete pair's message is followed by the hint at trim.
+    EXPECT_EQ(c.status == status_incomplete ? 2 : 1, std::count(err().begin(), err().end(), '\n'));
     EXPECT_FALSE(std::filesystem::exists(name));
     EXPECT_FALSE(std::filesystem::exists(svg_temporary_name(name)));
   }
