@@ -1,3 +1,7 @@
+// peaks, clusters and export --points: the cheap checks first (options
+// against the pair's threshold, output names, the ZEL and weights files),
+// then the walks, then the tables.
+
 #include "inspect/analysis_commands.h"
 
 #include <algorithm>

@@ -1,3 +1,6 @@
+// zel_inspect's command line: the help text, the parse of each command's
+// options and operands into an inspect_request, and the dispatch.
+
 #include "inspect/command_line.h"
 
 #include <charconv>

@@ -1,3 +1,7 @@
+// DBSCAN in two walks: the core points from the counts within eps, then
+// a forest joining core points and the core neighbours of the border
+// points, numbered as scikit-learn numbers its clusters.
+
 #include "inspect/dbscan.h"
 
 #include <algorithm>

@@ -1,3 +1,6 @@
+// The counts of all groups in one pass over the index file's count
+// records, jumping over the neighbour records.
+
 #include "inspect/group_counts.h"
 
 bool read_group_counts(result_pair& pair, std::size_t block_bytes,

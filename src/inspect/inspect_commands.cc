@@ -1,3 +1,6 @@
+// check, trim, show, export, stats and stereonet over one pair, and how a
+// walk that cannot go on ends a command.
+
 #include "inspect/inspect_commands.h"
 
 #include <algorithm>

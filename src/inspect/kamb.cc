@@ -1,3 +1,7 @@
+// Kamb counts on a grid of nodes, each node trying only the axes of the
+// cube cells near it and near its opposite, and the contour lines by
+// marching squares.
+
 #include "inspect/kamb.h"
 
 #include <algorithm>

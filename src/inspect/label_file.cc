@@ -1,3 +1,6 @@
+// The strict reader of a labels file, in large blocks through the
+// platform layer.
+
 #include "inspect/label_file.h"
 
 #include <string_view>

@@ -1,3 +1,5 @@
+// zel_inspect: the command line handed to run_inspector.
+
 #include <string>
 #include <vector>
 

@@ -1,3 +1,5 @@
+// Lambert's equal-area projection of the lower hemisphere and its inverse.
+
 #include "inspect/net_projection.h"
 
 #include <cmath>

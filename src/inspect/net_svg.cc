@@ -1,3 +1,5 @@
+// The SVG pieces the stereonet pictures share.
+
 #include "inspect/net_svg.h"
 
 #include <algorithm>

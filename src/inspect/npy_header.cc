@@ -1,3 +1,5 @@
+// The .npy header, byte for byte as NumPy writes it.
+
 #include "inspect/npy_header.h"
 
 namespace {

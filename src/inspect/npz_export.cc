@@ -1,3 +1,6 @@
+// export --npz: the row pointers from the counts, then the indices and
+// the distances from two walks, streamed into the archive's entries.
+
 #include "inspect/npz_export.h"
 
 #include <cstdint>

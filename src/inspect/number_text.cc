@@ -1,3 +1,6 @@
+// Numbers to text: shortest round-trip floats, integers, rounded and
+// fixed values, and the parse of counts typed on the command line.
+
 #include "inspect/number_text.h"
 
 #include <charconv>

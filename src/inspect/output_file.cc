@@ -1,3 +1,6 @@
+// Output files through a temporary name and a rename, replacing only the
+// inspector's own files.
+
 #include "inspect/output_file.h"
 
 #include <algorithm>

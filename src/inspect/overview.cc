@@ -1,3 +1,6 @@
+// The overview picture: every grid point's sigma-1 axis as a marker or a
+// cell, coloured by its count or its cluster, with peaks and the key.
+
 #include "inspect/overview.h"
 
 #include <algorithm>

@@ -1,3 +1,6 @@
+// check: the walk over every group with every property, the longer
+// file's tail as far as it goes, and the symmetry of the shared groups.
+
 #include "inspect/pair_check.h"
 
 #include <algorithm>

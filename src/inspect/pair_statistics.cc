@@ -1,3 +1,5 @@
+// stats: the text of the figures and the histogram picture.
+
 #include "inspect/pair_statistics.h"
 
 #include <algorithm>

@@ -1,3 +1,6 @@
+// trim: the whole check first, then the two truncations, the longer file
+// first.
+
 #include "inspect/pair_trim.h"
 
 #include <cstdint>

@@ -1,3 +1,6 @@
+// Densities in a first walk (or from the counts alone at s = t), peaks
+// and their separations in a second.
+
 #include "inspect/peaks.h"
 
 #include <algorithm>

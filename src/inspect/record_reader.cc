@@ -1,3 +1,6 @@
+// Opening and measuring a result file, and filling the record reader's
+// block with one system read.
+
 #include "inspect/record_reader.h"
 
 #include <algorithm>

@@ -1,3 +1,6 @@
+// Opening a pair, and the walk over its groups with the checks every
+// reader needs.
+
 #include "inspect/result_pair.h"
 
 #include <algorithm>

@@ -1,3 +1,6 @@
+// The picture of one grid point and its neighbours, with its Kamb
+// contours when asked.
+
 #include "inspect/stereonet.h"
 
 #include <algorithm>

@@ -1,3 +1,7 @@
+// Axes and phi of a ZEL line's values, and of five coordinates through
+// the inverse of the reduced stress construction and Eigen's symmetric
+// eigen-decomposition.
+
 #include "inspect/stress_state.h"
 
 #include <Eigen/Eigenvalues>

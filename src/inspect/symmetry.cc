@@ -1,3 +1,6 @@
+// The symmetry hash of the entries, and the walks that find the first
+// one-sided entry when the sums differ.
+
 #include "inspect/symmetry.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Standard output collected and written a megabyte at a time.
+
 #include "inspect/text_sink.h"
 
 void text_sink::flush() {

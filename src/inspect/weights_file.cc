@@ -1,3 +1,6 @@
+// The weights file's reader: one number per line, each checked, every
+// failure naming the file and the line.
+
 #include "inspect/weights_file.h"
 
 #include <charconv>
