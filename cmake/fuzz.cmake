@@ -32,25 +32,28 @@ if(ZEL_FUZZ)
     target_compile_options(zel_fuzz_core PRIVATE ${zel_fuzz_flags})
     target_link_libraries(zel_fuzz_core PUBLIC Threads::Threads)
 
-    # The inspector's readers, for the harness of result pairs.
+    # The inspector's readers, for the harnesses of result pairs and of the
+    # analysis commands' input files.
     add_library(zel_fuzz_inspect STATIC
+      src/inspect/label_file.cc
       src/inspect/record_reader.cc
       src/inspect/result_pair.cc
       src/inspect/symmetry.cc
       src/inspect/pair_check.cc
       src/inspect/pair_trim.cc
-      src/inspect/number_text.cc)
+      src/inspect/number_text.cc
+      src/inspect/weights_file.cc)
     target_include_directories(zel_fuzz_inspect PUBLIC src)
     target_compile_options(zel_fuzz_inspect PRIVATE ${zel_fuzz_flags})
     target_link_libraries(zel_fuzz_inspect PUBLIC zel_fuzz_core)
 
     add_custom_target(zel_fuzz_harnesses)
-    foreach(harness free_format threshold_reply zel_reader result_pair)
+    foreach(harness free_format threshold_reply zel_reader result_pair analysis_files)
       add_executable(fuzz_${harness} fuzz/fuzz_${harness}.cc)
       target_compile_options(fuzz_${harness} PRIVATE ${zel_fuzz_flags})
       target_link_options(fuzz_${harness} PRIVATE ${zel_fuzz_link_flags})
       target_link_libraries(fuzz_${harness} PRIVATE zel_fuzz_core)
-      if(harness STREQUAL "result_pair")
+      if(harness MATCHES "^(result_pair|analysis_files)$")
         target_link_libraries(fuzz_${harness} PRIVATE zel_fuzz_inspect)
       endif()
       add_dependencies(zel_fuzz_harnesses fuzz_${harness})
