@@ -2,10 +2,8 @@
 # A fuzzing campaign: builds the harnesses like .ci/fuzz, runs each on every
 # core for a given time and/or number of executions, growing a corpus of its
 # own that is kept between campaigns (build-fuzz/campaign/<harness>), then
-# merges it with the committed seeds (fuzz/corpus/<harness>) into a set
-# that reaches the same coverage with as few inputs as it can: the seeds
-# libFuzzer named by their hash give way to that set, the seeds named by
-# hand stay whatever they reach. Prints per harness the
+# adds to the committed seeds (fuzz/corpus/<harness>) the few inputs that
+# reach an edge the seeds do not. Prints per harness the
 # executions, their rate, the coverage (cov, ft) at the end, the seed and
 # campaign corpus sizes before and after, and any crash artifact.
 #
@@ -63,24 +61,17 @@ last_stat() {
     sed -n "s/.*[[:space:]]$2:[[:space:]]*\([0-9]*\).*/\1/p"
 }
 
-# The seeds and the campaign's corpus, minimised together: the fewest
-# inputs that reach every feature of both. libFuzzer names what it keeps by
-# the SHA-1 of its bytes, so a seed of that name that the minimal set does
-# not hold is dropped, and one it holds is the same input.
+# Into the seeds goes, of the campaign's corpus, only what reaches an edge
+# they do not: features without hit counts, so that it takes few inputs;
+# the seeds stay as they are, and nothing over max_seed_bytes is added. The
+# whole corpus, every hit count included, stays in the campaign's folder for
+# the next campaign.
 merge_into_seeds() {
   local harness=$1 seeds=$2 corpus=$3
-  local fresh="$campaign/$harness.merged"
-  rm -rf "$fresh"
-  mkdir -p "$fresh"
   # shellcheck disable=SC2086
-  "$build/fuzz_$harness" -merge=1 ${extra[$harness]:-} "$fresh" "$seeds" "$corpus"
-  local seed
-  for seed in "$seeds"/*; do
-    local name=${seed##*/}
-    if [[ "$name" =~ ^[0-9a-f]{40}$ ]] && [ ! -e "$fresh/$name" ]; then rm -f "$seed"; fi
-  done
-  find "$fresh" -maxdepth 1 -type f -size -"$((max_seed_bytes + 1))"c -exec cp -n {} "$seeds"/ \;
-  rm -rf "$fresh"
+  "$build/fuzz_$harness" -merge=1 -use_counters=0 -use_value_profile=0 \
+    ${extra[$harness]:-} "$seeds" "$corpus"
+  find "$seeds" -maxdepth 1 -type f -size +"$max_seed_bytes"c -delete
 }
 
 summary=()
