@@ -2,17 +2,18 @@
 # A fuzzing campaign: builds the harnesses like .ci/fuzz, runs each on every
 # core for a given time and/or number of executions, growing a corpus of its
 # own that is kept between campaigns (build-fuzz/campaign/<harness>), then
-# merges what it found into the committed seeds (fuzz/corpus/<harness>),
-# adding only inputs that reach new coverage. Prints per harness the
+# adds to the committed seeds (fuzz/corpus/<harness>) the few inputs that
+# reach an edge the seeds do not. Prints per harness the
 # executions, their rate, the coverage (cov, ft) at the end, the seed and
 # campaign corpus sizes before and after, and any crash artifact.
 #
-#   fuzz/campaign.sh [SECONDS] [-runs=N] [HARNESS ...]
+#   fuzz/campaign.sh [SECONDS] [-runs=N] [-merge-only] [HARNESS ...]
 #
 # SECONDS per harness (ZEL_FUZZ_SECONDS, 300 by default); -runs=N stops a
 # harness after N executions (ZEL_FUZZ_RUNS), whichever comes first;
 # ZEL_FUZZ_JOBS processes at once (every core by default). Without a
-# harness named, all of them. Exits non-zero when a harness crashed; its
+# harness named, all of them. -merge-only skips the fuzzing and merges
+# what earlier campaigns left. Exits non-zero when a harness crashed; its
 # input is left in build-fuzz/campaign/artifacts/ and nothing of that
 # harness is merged.
 set -euo pipefail
@@ -21,10 +22,12 @@ cd "$(dirname "$0")/.."
 seconds="${ZEL_FUZZ_SECONDS:-300}"
 runs="${ZEL_FUZZ_RUNS:-}"
 jobs="${ZEL_FUZZ_JOBS:-$(nproc)}"
+merge_only=0
 harnesses=()
 for arg in "$@"; do
   case "$arg" in
     -runs=*) runs="${arg#-runs=}" ;;
+    -merge-only) merge_only=1 ;;
     [0-9]*) seconds="$arg" ;;
     *) harnesses+=("$arg") ;;
   esac
@@ -54,7 +57,21 @@ files_in() { find "$1" -maxdepth 1 -type f | wc -l; }
 
 # The value after "name:" in the last line of the log that has "cov:".
 last_stat() {
-  grep 'cov:' "$1" | tail -n 1 | sed -n "s/.*[[:space:]]$2:[[:space:]]*\([0-9]*\).*/\1/p"
+  { grep 'cov:' "$1" || true; } | tail -n 1 |
+    sed -n "s/.*[[:space:]]$2:[[:space:]]*\([0-9]*\).*/\1/p"
+}
+
+# Into the seeds goes, of the campaign's corpus, only what reaches an edge
+# they do not: features without hit counts, so that it takes few inputs;
+# the seeds stay as they are, and nothing over max_seed_bytes is added. The
+# whole corpus, every hit count included, stays in the campaign's folder for
+# the next campaign.
+merge_into_seeds() {
+  local harness=$1 seeds=$2 corpus=$3
+  # shellcheck disable=SC2086
+  "$build/fuzz_$harness" -merge=1 -use_counters=0 -use_value_profile=0 \
+    ${extra[$harness]:-} "$seeds" "$corpus"
+  find "$seeds" -maxdepth 1 -type f -size +"$max_seed_bytes"c -delete
 }
 
 summary=()
@@ -63,17 +80,26 @@ for harness in "${harnesses[@]}"; do
   corpus="$campaign/$harness"
   seeds="fuzz/corpus/$harness"
   log="$campaign/$harness.log"
+  merge_log="$campaign/$harness.merge.log"
   mkdir -p "$corpus" "$seeds"
   seeds_before=$(files_in "$seeds")
   corpus_before=$(files_in "$corpus")
   crashes_before=$(find "$artifacts" -name "$harness-*" | wc -l)
-  echo "fuzzing $harness for ${seconds}s${runs:+ or $runs executions} on $jobs processes"
+  if [ "$merge_only" -eq 1 ]; then
+    echo "merging $harness"
+  else
+    echo "fuzzing $harness for ${seconds}s${runs:+ or $runs executions} on $jobs processes"
+  fi
   start=$(date +%s)
   status=0
-  # shellcheck disable=SC2086
-  "$build/fuzz_$harness" -fork="$jobs" -max_total_time="$seconds" ${runs:+-runs=$runs} \
-    -timeout=10 -print_final_stats=1 ${extra[$harness]:-} \
-    -artifact_prefix="$artifacts/$harness-" "$corpus" "$seeds" >"$log" 2>&1 || status=$?
+  if [ "$merge_only" -eq 1 ]; then
+    log=/dev/null
+  else
+    # shellcheck disable=SC2086
+    "$build/fuzz_$harness" -fork="$jobs" -max_total_time="$seconds" ${runs:+-runs=$runs} \
+      -timeout=10 -print_final_stats=1 ${extra[$harness]:-} \
+      -artifact_prefix="$artifacts/$harness-" "$corpus" "$seeds" >"$log" 2>&1 || status=$?
+  fi
   elapsed=$(($(date +%s) - start))
 
   # Fork mode counts the executions in its "#N:" lines; a single process
@@ -81,7 +107,7 @@ for harness in "${harnesses[@]}"; do
   executions=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$log" | tail -n 1 |
     grep -o '[0-9]*$' || true)
   if [ -z "$executions" ]; then
-    executions=$(grep 'cov:' "$log" | tail -n 1 | sed -n 's/^#\([0-9]*\).*/\1/p')
+    executions=$({ grep 'cov:' "$log" || true; } | tail -n 1 | sed -n 's/^#\([0-9]*\).*/\1/p')
   fi
   executions=${executions:-0}
   cov=$(last_stat "$log" cov)
@@ -90,11 +116,7 @@ for harness in "${harnesses[@]}"; do
   crashes=$(($(find "$artifacts" -name "$harness-*" | wc -l) - crashes_before))
 
   if [ "$status" -eq 0 ] && [ "$crashes" -eq 0 ]; then
-    # Into the seeds only what reaches coverage they do not.
-    # shellcheck disable=SC2086
-    "$build/fuzz_$harness" -merge=1 ${extra[$harness]:-} -max_len="$max_seed_bytes" \
-      "$seeds" "$corpus" >>"$log" 2>&1
-    find "$seeds" -maxdepth 1 -type f -size +"$max_seed_bytes"c -delete
+    merge_into_seeds "$harness" "$seeds" "$corpus" >"$merge_log" 2>&1
   else
     failed=1
   fi
@@ -111,6 +133,10 @@ for harness in "${harnesses[@]}"; do
 done
 
 echo
-echo "campaign of ${seconds}s${runs:+ or $runs executions} per harness on $jobs processes:"
+if [ "$merge_only" -eq 1 ]; then
+  echo "merged into the seeds:"
+else
+  echo "campaign of ${seconds}s${runs:+ or $runs executions} per harness on $jobs processes:"
+fi
 printf '%s\n' "${summary[@]}"
 exit "$failed"
