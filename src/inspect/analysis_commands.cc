@@ -21,11 +21,6 @@
 
 namespace {
 
-struct pair_closer {
-  result_pair& pair;
-  ~pair_closer() { close_pair(pair); }
-};
-
 struct points_freer {
   grid_points& points;
   ~points_freer() { free_points(points); }
@@ -53,28 +48,6 @@ bool may_write_csv(const inspect_request& request, const std::string& name,
   }
   report_error(request.command + ": " + refusal);
   return false;
-}
-
-// The ZEL file of the run, read by the program's own reader so that the
-// grid points are numbered as the run numbered them. False after the
-// complaint (status 1).
-bool read_run_states(const inspect_request& request, const result_pair& pair, grid_points* points,
-                     std::vector<zel_values>* values) {
-  std::int32_t ngp = 0;
-  const zel_failure failed = read_zel_file(request.zel_file, &ngp, points, values);
-  if (failed.failed) {
-    report_error(request.command + ": cannot read ZEL file " + request.zel_file + ": " +
-                 failed.message +
-                 (failed.line_number > 0 ? " " + std::to_string(failed.line_number) : ""));
-    return false;
-  }
-  if (ngp != pair.ngp) {
-    report_error(request.command + ": ZEL file " + request.zel_file + " has " +
-                 std::to_string(ngp) + " grid points, the result files " +
-                 std::to_string(pair.ngp) + ": they are not of one run");
-    return false;
-  }
-  return true;
 }
 
 // value with its decimals, never "-0.00": a rounding of zero has no sign.

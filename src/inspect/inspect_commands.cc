@@ -26,11 +26,6 @@
 
 namespace {
 
-struct pair_closer {
-  result_pair& pair;
-  ~pair_closer() { close_pair(pair); }
-};
-
 // Output first, then what ended the walk.
 int finish(const inspect_request& request, text_sink& out, const pair_finding& end) {
   std::string error;
@@ -83,6 +78,25 @@ int walk_failure(const inspect_request& request, const pair_finding& finding) {
                "' cuts both files back to the groups whole in both, a pair that every reader "
                "takes");
   return status_incomplete;
+}
+
+bool read_run_states(const inspect_request& request, const result_pair& pair, grid_points* points,
+                     std::vector<zel_values>* values) {
+  std::int32_t ngp = 0;
+  const zel_failure failed = read_zel_file(request.zel_file, &ngp, points, values);
+  if (failed.failed) {
+    report_error(request.command + ": cannot read ZEL file " + request.zel_file + ": " +
+                 failed.message +
+                 (failed.line_number > 0 ? " " + std::to_string(failed.line_number) : ""));
+    return false;
+  }
+  if (ngp != pair.ngp) {
+    report_error(request.command + ": ZEL file " + request.zel_file + " has " +
+                 std::to_string(ngp) + " grid points, the result files " +
+                 std::to_string(pair.ngp) + ": they are not of one run");
+    return false;
+  }
+  return true;
 }
 
 std::string svg_temporary_name(const std::string& name) { return output_temporary_name(name); }
@@ -282,27 +296,15 @@ int run_stereonet(const inspect_request& request) {
   }
   // The program's own reader, so that the grid points are numbered as the
   // run that wrote the files numbered them.
-  std::int32_t ngp = 0;
   grid_points points;
   std::vector<zel_values> values;
-  const zel_failure failed = read_zel_file(request.zel_file, &ngp, &points, &values);
+  if (!read_run_states(request, pair, &points, &values)) return status_failed;
   // The five coordinates only for the clusters' means.
   if (request.clusters_file.empty()) free_points(points);
-  if (failed.failed) {
-    report_error("stereonet: cannot read ZEL file " + request.zel_file + ": " + failed.message +
-                 (failed.line_number > 0 ? " " + std::to_string(failed.line_number) : ""));
-    return status_failed;
-  }
-  if (ngp != pair.ngp) {
-    report_error("stereonet: ZEL file " + request.zel_file + " has " + std::to_string(ngp) +
-                 " grid points, the result files " + std::to_string(pair.ngp) +
-                 ": they are not of one run");
-    return status_failed;
-  }
   std::vector<std::int32_t> labels;
   std::string error;
   if (!request.clusters_file.empty() &&
-      !read_label_file(request.clusters_file, ngp, &labels, &error)) {
+      !read_label_file(request.clusters_file, pair.ngp, &labels, &error)) {
     report_error("stereonet: " + error);
     return status_failed;
   }

@@ -8,6 +8,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "model/zel_reader.h"
 
 constexpr int status_ok = 0;
 constexpr int status_failed = 1;      // a corrupt pair, or a file that cannot be read or written
@@ -15,6 +18,7 @@ constexpr int status_usage = 2;       // a wrong command line
 constexpr int status_incomplete = 3;  // a pair left by a run that ended early
 
 struct pair_finding;
+struct result_pair;
 
 struct inspect_request {
   std::string command;  // check, trim, show, export, stats, stereonet, peaks or clusters
@@ -48,6 +52,12 @@ struct pair_finding;
 // How a walk, or the opening of a pair, that could not go on ends the
 // command: the finding on standard error and its status.
 int walk_failure(const inspect_request& request, const pair_finding& finding);
+
+// The ZEL file of the run, read by the program's own reader so that the
+// grid points are numbered as the run numbered them, its NGP checked
+// against the pair's. False after the complaint (status 1).
+bool read_run_states(const inspect_request& request, const result_pair& pair, grid_points* points,
+                     std::vector<zel_values>* values);
 
 // stats --svg and stereonet replace only a picture that the inspector wrote
 // itself, one that begins with svg_opening or stereonet_svg_opening: a name given by mistake must

@@ -13,11 +13,6 @@
 
 namespace {
 
-struct pair_closer {
-  result_pair& pair;
-  ~pair_closer() { close_pair(pair); }
-};
-
 std::string neighbour_text(std::int32_t k, std::int32_t index) {
   return "neighbour " + std::to_string(k) + ", grid point " + std::to_string(index);
 }

@@ -68,6 +68,12 @@ bool open_pair(const std::string& distance_name, const std::string& index_name, 
 
 void close_pair(result_pair& pair);
 
+// Closes a pair however the command that opened it ends.
+struct pair_closer {
+  result_pair& pair;
+  ~pair_closer() { close_pair(pair); }
+};
+
 // The walk over the groups, in grid point order.
 class group_walk {
  public:
