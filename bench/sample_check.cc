@@ -34,11 +34,6 @@ int fail(const std::string& why) {
   return 1;
 }
 
-struct pair_closer {
-  result_pair& pair;
-  ~pair_closer() { close_pair(pair); }
-};
-
 // The neighbours of grid point i (from 0) closer than t, each as its
 // distance's bits above its 1-based index, in the files' order: distances
 // increasing, equal distances by increasing index. The bits of distances
