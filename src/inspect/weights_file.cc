@@ -13,6 +13,17 @@ namespace {
 
 constexpr std::size_t read_bytes = std::size_t{1} << 20;
 
+// The bytes to read at a time: the whole of a small file and one more, so
+// that its end shows in one read without a large buffer. A length of 0
+// says nothing (a pipe, a device) and keeps the full read.
+std::size_t step_for(platform::file_handle file) {
+  std::uint64_t size = 0;
+  if (platform::file_size(file, &size).failed() || size == 0 || size >= read_bytes) {
+    return read_bytes;
+  }
+  return static_cast<std::size_t>(size) + 1;
+}
+
 bool read_whole(const std::string& name, std::string* text, std::string* error) {
   platform::file_handle file;
   platform::os_error e = platform::open_for_reading(name, &file);
@@ -20,14 +31,15 @@ bool read_whole(const std::string& name, std::string* text, std::string* error) 
     *error = "cannot open " + name + ": " + platform::error_text(e);
     return false;
   }
+  const std::size_t step = step_for(file);
   std::uint64_t offset = 0;
   for (;;) {
     const std::size_t before = text->size();
-    text->resize(before + read_bytes);
+    text->resize(before + step);
     std::size_t got = 0;
-    e = platform::read_at(file, offset, text->data() + before, read_bytes, &got);
+    e = platform::read_at(file, offset, text->data() + before, step, &got);
     text->resize(before + (e.failed() ? 0 : got));
-    if (e.failed() || got < read_bytes) break;
+    if (e.failed() || got < step) break;
     offset += got;
   }
   platform::close_file(file);

@@ -333,15 +333,16 @@ zel_failure read_zel_file(const std::string& name, std::int32_t* ngp, grid_point
   // after another.
   text_source source;
   bool windows = !settings.in_sequence;
-  const std::size_t block = settings.block_bytes;
+  // A file smaller than a read or a window is held whole, in no more memory
+  // than it takes: one read of its size and a byte more meets its end. A
+  // length of 0 says nothing (a pipe, a device) and keeps the full read.
+  std::uint64_t size = 0;
+  const bool sized = !platform::file_size(file, &size).failed();
+  std::size_t block = settings.block_bytes;
+  if (sized && size > 0 && size < block) block = static_cast<std::size_t>(size) + 1;
   if (windows) {
-    // A file smaller than a window is held whole, in no more memory than
-    // it takes.
-    std::uint64_t size = 0;
     std::size_t window = settings.window_bytes;
-    if (!platform::file_size(file, &size).failed() && size < window) {
-      window = std::max(static_cast<std::size_t>(size), block);
-    }
+    if (sized && size < window) window = std::max(static_cast<std::size_t>(size), block);
     try {
       source = file_source(file, block, window + block);
     } catch (const std::bad_alloc&) {
