@@ -18,13 +18,12 @@
 #include <cstring>
 #include <memory>
 #include <new>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "model/free_format.h"
 #include "model/stress_geometry.h"
 #include "model/text_source.h"
+#include "model/thread_group.h"
 #include "platform/platform.h"
 
 namespace {
@@ -60,40 +59,6 @@ grid_point build_point(const float* fields) {
   float radians[4];
   for (int j = 0; j < 4; ++j) radians[j] = fields[j] * degree;
   return reduced_stress(radians[0], radians[1], radians[2], radians[3], fields[4]);
-}
-
-// Parts of a piece of work running on threads of their own.
-struct pending_parts {
-  std::vector<std::thread> threads;
-  void wait() {
-    for (std::thread& t : threads) t.join();
-    threads.clear();
-  }
-  ~pending_parts() { wait(); }
-};
-
-// Starts work(part) for part = first .. parts-1 on threads that pending
-// waits for; the parts for which the system gives no thread are done here
-// before it returns.
-template <typename Work>
-void start_parts(unsigned first, unsigned parts, const Work& work, pending_parts& pending) {
-  unsigned part = first;
-  try {
-    pending.threads.reserve(pending.threads.size() + parts - first);
-    for (; part < parts; ++part) pending.threads.emplace_back(work, part);
-  } catch (const std::system_error&) {
-  } catch (const std::bad_alloc&) {
-  }
-  for (; part < parts; ++part) work(part);
-}
-
-// Runs work(part) for part = 0 .. parts-1, part 0 on this thread, and
-// returns once every part is done.
-template <typename Work>
-void run_parts(unsigned parts, const Work& work) {
-  pending_parts pending;
-  start_parts(1, parts, work, pending);
-  work(0);
 }
 
 // Reads grid points first+1 .. count line after line. Returns 0, or the
@@ -193,7 +158,7 @@ void parse_piece(window_reader& w, unsigned p, std::size_t begin, std::size_t en
 // gave them, on threads that pending waits for; parts for which the
 // system gives no thread are built before it returns.
 void start_build(window_reader& w, const zel_values* assigned, std::int32_t first,
-                 std::int32_t last, pending_parts& pending) {
+                 std::int32_t last, thread_group& pending) {
   const auto begin = static_cast<std::size_t>(first);
   const auto total = static_cast<std::size_t>(last - first);
   const unsigned parts = static_cast<unsigned>(std::clamp<std::size_t>(total / 4096, 1, w.threads));
@@ -214,7 +179,7 @@ void start_build(window_reader& w, const zel_values* assigned, std::int32_t firs
       reduced_stresses(states, n, w.points + at);
     }
   };
-  start_parts(0, parts, work, pending);
+  pending.start_or_run(0, parts, work);
 }
 
 // Reads grid points 1 .. count window by window. Returns 0, or the number
@@ -226,10 +191,10 @@ std::int32_t read_in_windows(window_reader& w, std::int32_t count, float* fields
   // The points of one window are built while the next one is read, parsed
   // and given its values in the other table; the window after waits for
   // them, as it reuses their table.
-  pending_parts pending[2];
+  thread_group pending[2];
   unsigned half = 0;  // the table this window fills
   auto wait_all = [&pending] {
-    for (pending_parts& p : pending) p.wait();
+    for (thread_group& p : pending) p.join();
   };
   while (done < count) {
     top_up(source);
@@ -256,7 +221,7 @@ std::int32_t read_in_windows(window_reader& w, std::int32_t count, float* fields
           lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - window) + 1 : cut;
     }
     run_parts(pieces, [&](unsigned p) { parse_piece(w, p, piece_begin[p], piece_begin[p + 1]); });
-    pending[half].wait();
+    pending[half].join();
     zel_values* const assigned = w.assigned[half].get();
 
     // The pass in order. pos is always a line's start.

@@ -10,11 +10,10 @@
 #include <memory>
 #include <mutex>
 #include <new>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "io/result_file.h"
+#include "model/thread_group.h"
 #include "platform/platform.h"
 #include "search/distance_kernel.h"
 #include "search/exact_threshold.h"
@@ -342,15 +341,14 @@ void run_worker(const search_context& c, pipeline& p) {
 // in the tests ends by an exception, and no thread may outlive the search.
 struct worker_pool {
   pipeline& p;
-  std::vector<std::thread> threads;
+  thread_group workers;
   void stop() {
     {
       std::lock_guard<std::mutex> hold(p.lock);
       p.stop = true;
     }
     p.changed.notify_all();
-    for (std::thread& t : threads) t.join();
-    threads.clear();
+    workers.join();
   }
   ~worker_pool() { stop(); }
 };
@@ -497,13 +495,8 @@ search_outcome fast_search(const grid_points& points, std::int32_t ngp, float th
   }
 
   worker_pool pool{p, {}};
-  for (unsigned t = 0; t < threads; ++t) {
-    try {
-      pool.threads.emplace_back(run_worker, std::cref(c), std::ref(p));
-    } catch (const std::system_error&) {
-      break;  // fewer threads, or none: the writer then computes too
-    }
-  }
+  // Fewer threads than asked work the same; with none, the writer computes.
+  pool.workers.start(0, threads, [&c, &p](unsigned) { run_worker(c, p); });
   // Every end of the search waits until no worker reads the grid points any
   // more: the caller may release them as soon as it has the outcome.
   auto finished = [&](const search_outcome& outcome) {
@@ -515,7 +508,7 @@ search_outcome fast_search(const grid_points& points, std::int32_t ngp, float th
   worker_space own;
   for (std::size_t batch = 0; static_cast<std::size_t>(point) <= c.count; ++batch) {
     slot& s = p.slots[batch % p.slots.size()];
-    if (pool.threads.empty()) {
+    if (pool.workers.empty()) {
       // No worker could be started: compute each batch here, one grid
       // point at a time, so that nothing waits for a writer that is busy.
       const std::size_t first = static_cast<std::size_t>(point - 1);

@@ -7,10 +7,8 @@
 #include <atomic>
 #include <exception>
 #include <mutex>
-#include <new>
-#include <system_error>
-#include <thread>
-#include <vector>
+
+#include "model/thread_group.h"
 
 void run_tasks(unsigned threads, std::size_t count, const std::function<void(std::size_t)>& task) {
   std::atomic<std::size_t> next{0};
@@ -31,18 +29,13 @@ void run_tasks(unsigned threads, std::size_t count, const std::function<void(std
       }
     }
   };
-  // The calling thread is one of them.
-  const std::size_t helpers =
-      count == 0 ? 0 : std::min<std::size_t>(std::max(1u, threads), count) - 1;
-  std::vector<std::thread> started;
-  try {
-    started.reserve(helpers);
-    for (std::size_t t = 0; t < helpers; ++t) started.emplace_back(work);
-  } catch (const std::system_error&) {
-    // Fewer threads, or none but this one: the work is the same.
-  } catch (const std::bad_alloc&) {
-  }
+  // The calling thread is one of them; with fewer threads than asked, or
+  // none but this one, the shared counter hands the same tasks to fewer.
+  const auto helpers = static_cast<unsigned>(
+      count == 0 ? 0 : std::min<std::size_t>(std::max(1u, threads), count) - 1);
+  thread_group started;
+  started.start(0, helpers, [&work](unsigned) { work(); });
   work();
-  for (std::thread& t : started) t.join();
+  started.join();
   if (failure) std::rethrow_exception(failure);
 }
