@@ -26,6 +26,7 @@
 #include "search/kd_tree.h"
 #include "search/neighbour_search.h"
 #include "tests/random_states.h"
+#include "tests/result_difference.h"
 #include "tests/test_state.h"
 
 namespace {
@@ -100,9 +101,12 @@ class FastSearch : public ::testing::Test {
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
 
-  // Both result files of one search, concatenated.
-  std::string run(const std::vector<grid_point>& grid, float t, bool reference,
-                  const search_settings& settings = {}) {
+  // Both result files of one search and what it showed.
+  struct run_output {
+    std::string distances, indices, console;
+  };
+  run_output run(const std::vector<grid_point>& grid, float t, bool reference,
+                 const search_settings& settings = {}) {
     grid_points points;
     points.size = grid.size();
     points.data = std::make_unique<grid_point[]>(grid.size());
@@ -129,28 +133,35 @@ class FastSearch : public ::testing::Test {
     std::string console = platform::fake().stdout_bytes;
     platform::fake().stdout_bytes.clear();
     reset_test_state();
-    return slurp(stem + ".d") + "|" + slurp(stem + ".i") + "|" + console;
+    return {slurp(stem + ".d"), slurp(stem + ".i"), console};
+  }
+
+  // The same bytes, or where they first differ.
+  static void expect_equal(const run_output& expected, const run_output& actual) {
+    EXPECT_EQ("", first_difference(expected.distances, actual.distances)) << "distance file";
+    EXPECT_EQ("", first_difference(expected.indices, actual.indices)) << "index file";
+    EXPECT_TRUE(expected.console == actual.console) << "console";
   }
 
   // Every search method, one thread and several, and every kernel kind this
   // processor and build have, the plain one too: each gives the
   // reference's bytes.
   void expect_same(const std::vector<grid_point>& grid, float t) {
-    const std::string expected = run(grid, t, true);
+    const run_output expected = run(grid, t, true);
     for (search_method method :
          {search_method::automatic, search_method::brute_force, search_method::kd_tree}) {
       for (unsigned threads : {1u, 3u}) {
         SCOPED_TRACE(testing::Message() << "t=" << t << " method=" << static_cast<int>(method)
                                         << " threads=" << threads);
-        EXPECT_TRUE(expected == run(grid, t, false, {method, threads}));
+        expect_equal(expected, run(grid, t, false, {method, threads}));
       }
     }
     for (vector_unit_kind kind :
          {vector_unit_kind::plain, vector_unit_kind::sse2, vector_unit_kind::avx2}) {
       if (!use_vector_unit(kind)) continue;
       SCOPED_TRACE(testing::Message() << "t=" << t << " vector kind " << static_cast<int>(kind));
-      EXPECT_TRUE(expected == run(grid, t, false, {search_method::brute_force, 1}));
-      EXPECT_TRUE(expected == run(grid, t, false, {search_method::kd_tree, 1}));
+      expect_equal(expected, run(grid, t, false, {search_method::brute_force, 1}));
+      expect_equal(expected, run(grid, t, false, {search_method::kd_tree, 1}));
     }
     use_widest_vector_unit();
   }
