@@ -11,7 +11,9 @@
 #
 # SECONDS per harness (ZEL_FUZZ_SECONDS, 300 by default); -runs=N stops a
 # harness after N executions (ZEL_FUZZ_RUNS), whichever comes first;
-# ZEL_FUZZ_JOBS processes at once (every core by default). Without a
+# ZEL_FUZZ_JOBS processes at once (every core by default); ZEL_FUZZ_BUILD
+# names the build folder (build-fuzz by default), so that a second campaign
+# can build and run beside one that is running. Without a
 # harness named, all of them. -merge-only skips the fuzzing and merges
 # what earlier campaigns left. Exits non-zero when a harness crashed; its
 # input is left in build-fuzz/campaign/artifacts/ and nothing of that
@@ -43,7 +45,7 @@ declare -A extra=(
 # A committed seed stays small: the merge leaves out anything larger.
 max_seed_bytes=65536
 
-build="build-fuzz"
+build="${ZEL_FUZZ_BUILD:-build-fuzz}"
 cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DZEL_WERROR=ON -DZEL_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$build" --target zel_fuzz_harnesses -j "$jobs"
