@@ -72,26 +72,7 @@ struct worker_space {
   std::size_t key_count = 0;
   sort_space sorting;
   std::vector<std::uint64_t> queue;  // a batch's grid points in tree order
-  std::vector<std::uint64_t> spare_queue;
 };
-
-// Sorts keys, tree positions below 2^bits above grid point indices, by
-// their positions: a radix sort, eleven bits at a time from the lowest,
-// each pass one count and one move of all keys; a comparison sort of a
-// million keys took as long as a tenth of their searches.
-void sort_by_position(std::vector<std::uint64_t>& keys, std::vector<std::uint64_t>& spare,
-                      unsigned bits) {
-  constexpr unsigned digit_bits = 11;
-  constexpr std::size_t digits = std::size_t{1} << digit_bits;
-  spare.resize(keys.size());
-  for (unsigned shift = 32; shift < 32 + bits; shift += digit_bits) {
-    std::size_t starts[digits + 1] = {};
-    for (std::uint64_t key : keys) ++starts[((key >> shift) & (digits - 1)) + 1];
-    for (std::size_t d = 1; d <= digits; ++d) starts[d] += starts[d - 1];
-    for (std::uint64_t key : keys) spare[starts[(key >> shift) & (digits - 1)]++] = key;
-    keys.swap(spare);
-  }
-}
 
 // The neighbours of grid point i (0-based) into space.keys, in no order.
 void find_neighbours(const search_context& c, std::uint32_t i, worker_space& space) {
@@ -229,9 +210,11 @@ bool compute_in_tree_order(const search_context& c, std::size_t first, std::size
     for (std::size_t i = first; i < last; ++i) {
       space.queue[i - first] = static_cast<std::uint64_t>(c.tree_position[i]) << 32 | i;
     }
-    sort_by_position(space.queue, space.spare_queue,
-                     static_cast<unsigned>(
-                         std::bit_width(std::max(c.count, c.tree.blocks.size() * block_points))));
+    // A radix sort: a comparison sort of a million keys took as long as a
+    // tenth of their searches.
+    sort_by_high_bits(space.queue, space.sorting,
+                      static_cast<unsigned>(
+                          std::bit_width(std::max(c.count, c.tree.blocks.size() * block_points))));
     out.counts.assign(n, 0);
     out.offsets.assign(n, 0);
     for (std::size_t m = 0; m < n; ++m) {

@@ -9,7 +9,8 @@
 // in index order, as brute force finds them, gets a radix sort by the
 // distance bits alone instead, least significant digit first: every pass is
 // stable, so equal distances keep their index order, and nothing is
-// compared.
+// compared. The same radix passes sort the search's batches by their
+// places in the tree.
 
 #include "search/neighbour_order.h"
 
@@ -43,13 +44,15 @@ void insertion_sort(std::uint64_t* begin, std::uint64_t* end) {
 }
 
 // Least significant digit first, with passes digits of the given width
-// over v(key), the distance bits from the smallest distance on; each pass
-// is stable, so equal distances keep index order. The number of passes is
-// fixed at compile time, so that counting every pass's buckets in one
-// reading of the keys is a straight run of instructions.
-template <int passes>
-void radix_passes(const std::uint64_t* keys, std::size_t n, sorted_records out, sort_space& space,
-                  std::uint32_t smallest, int digit) {
+// over v(key) = (key >> 32) - smallest; each pass is stable, so keys equal
+// there keep their order. The number of passes is fixed at compile time, so
+// that counting every pass's buckets in one reading of the keys is a
+// straight run of instructions. The last pass hands each key to
+// sink(place, key), place being its rank; the passes before alternate
+// between the two tables of space.
+template <int passes, typename Sink>
+void radix_passes(const std::uint64_t* keys, std::size_t n, sort_space& space,
+                  std::uint32_t smallest, int digit, Sink&& sink) {
   const std::size_t buckets = std::size_t{1} << digit;
   const std::uint32_t mask = static_cast<std::uint32_t>(buckets - 1);
   auto value = [smallest](std::uint64_t key) {
@@ -61,9 +64,7 @@ void radix_passes(const std::uint64_t* keys, std::size_t n, sorted_records out, 
     const std::uint32_t v = value(keys[m]);
     for (int p = 0; p < passes; ++p) ++counts[p * buckets + ((v >> (p * digit)) & mask)];
   }
-  // The passes alternate between two tables; the last one writes the
-  // records.
-  space.keys.resize(n);
+  if (passes > 1) space.keys.resize(n);
   if (passes > 2) space.sorted.resize(n);
   const std::uint64_t* from = keys;
   for (int p = 0; p < passes; ++p) {
@@ -76,20 +77,7 @@ void radix_passes(const std::uint64_t* keys, std::size_t n, sorted_records out, 
     }
     const int shift = p * digit;
     if (p == passes - 1) {
-      // Into tables that stay in the cache from one list to the next, then
-      // copied in sequence: scattered writes into memory not in the cache
-      // would each wait for it.
-      space.distances.resize(n);
-      space.indices.resize(n);
-      std::uint32_t* distances = space.distances.data();
-      std::uint32_t* indices = space.indices.data();
-      for (std::size_t m = 0; m < n; ++m) {
-        const std::uint32_t at = start[(value(from[m]) >> shift) & mask]++;
-        distances[at] = static_cast<std::uint32_t>(from[m] >> 32);
-        indices[at] = key_index(from[m]);
-      }
-      std::copy(distances, distances + n, out.distances);
-      std::copy(indices, indices + n, out.indices);
+      for (std::size_t m = 0; m < n; ++m) sink(start[(value(from[m]) >> shift) & mask]++, from[m]);
       return;
     }
     std::uint64_t* to = p % 2 == 0 ? space.keys.data() : space.sorted.data();
@@ -98,9 +86,31 @@ void radix_passes(const std::uint64_t* keys, std::size_t n, sorted_records out, 
   }
 }
 
-// Sorts by distance alone, keys in index order, in as few passes as keep
-// each pass's buckets no more than the list is long, as counting and
-// summing the buckets costs like moving the keys.
+// Sorts stably by v(key) = (key >> 32) - smallest, of the given bits, in as
+// few passes as keep each pass's buckets no more than the list is long, as
+// counting and summing the buckets costs like moving the keys, and in at
+// least least_passes: with two or more, the last pass reads from space and
+// the sink may write over keys.
+template <typename Sink>
+void radix_sort(const std::uint64_t* keys, std::size_t n, sort_space& space, std::uint32_t smallest,
+                int bits, int least_passes, Sink&& sink) {
+  const int widest = std::clamp(static_cast<int>(std::bit_width(n)), 11, most_radix_bits);
+  const int passes = std::max(least_passes, (bits + widest - 1) / widest);
+  const int digit = (bits + passes - 1) / passes;
+  switch (passes) {
+    case 1:
+      radix_passes<1>(keys, n, space, smallest, digit, sink);
+      return;
+    case 2:
+      radix_passes<2>(keys, n, space, smallest, digit, sink);
+      return;
+    default:
+      radix_passes<3>(keys, n, space, smallest, digit, sink);  // 32 bits at most
+      return;
+  }
+}
+
+// Sorts by distance alone, keys in index order.
 void radix_sort_by_distance(const std::uint64_t* keys, std::size_t n, sorted_records out,
                             sort_space& space, std::uint32_t smallest, std::uint32_t largest) {
   const int bits = std::bit_width(largest - smallest);
@@ -108,20 +118,20 @@ void radix_sort_by_distance(const std::uint64_t* keys, std::size_t n, sorted_rec
     split(keys, n, out);  // one distance: index order is the order
     return;
   }
-  const int widest = std::clamp(static_cast<int>(std::bit_width(n)), 11, most_radix_bits);
-  const int passes = (bits + widest - 1) / widest;
-  const int digit = (bits + passes - 1) / passes;
-  switch (passes) {
-    case 1:
-      radix_passes<1>(keys, n, out, space, smallest, digit);
-      return;
-    case 2:
-      radix_passes<2>(keys, n, out, space, smallest, digit);
-      return;
-    default:
-      radix_passes<3>(keys, n, out, space, smallest, digit);  // 32 bits at most
-      return;
-  }
+  // Into tables that stay in the cache from one list to the next, then
+  // copied in sequence: scattered writes into memory not in the cache would
+  // each wait for it.
+  space.distances.resize(n);
+  space.indices.resize(n);
+  std::uint32_t* distances = space.distances.data();
+  std::uint32_t* indices = space.indices.data();
+  radix_sort(keys, n, space, smallest, bits, 1,
+             [distances, indices](std::uint32_t at, std::uint64_t key) {
+               distances[at] = static_cast<std::uint32_t>(key >> 32);
+               indices[at] = key_index(key);
+             });
+  std::copy(distances, distances + n, out.distances);
+  std::copy(indices, indices + n, out.indices);
 }
 
 }  // namespace
@@ -209,4 +219,12 @@ void sort_neighbour_keys(const std::uint64_t* keys, std::size_t n, sorted_record
     }
   }
   split(sorted, n, out);
+}
+
+void sort_by_high_bits(std::vector<std::uint64_t>& keys, sort_space& space, unsigned bits) {
+  if (bits == 0 || keys.size() < 2) return;
+  // In place: two passes at least, so that the last one reads from space.
+  std::uint64_t* to = keys.data();
+  radix_sort(keys.data(), keys.size(), space, 0, static_cast<int>(bits), 2,
+             [to](std::uint32_t at, std::uint64_t key) { to[at] = key; });
 }

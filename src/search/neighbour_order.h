@@ -44,4 +44,9 @@ struct sorted_records {
 void sort_neighbour_keys(const std::uint64_t* keys, std::size_t n, sorted_records out,
                          sort_space& space, bool in_index_order = false);
 
+// Sorts keys stably by key >> 32, which must be below 2^bits, with the
+// same radix passes: the search puts a batch's grid points (their index
+// below) in the order of their places in the tree (above) with it.
+void sort_by_high_bits(std::vector<std::uint64_t>& keys, sort_space& space, unsigned bits);
+
 #endif  // ZEL_SEARCH_NEIGHBOUR_ORDER_H

@@ -48,6 +48,31 @@ TEST(NeighbourOrder, SortsLikeAComparisonSort) {
   }
 }
 
+// A batch's grid points by their places in the tree: stable, so that the
+// low halves of equal places keep their order, for every width of place the
+// passes split differently, and with the same space reused as the search
+// reuses it.
+TEST(NeighbourOrder, SortsByHighBitsStably) {
+  std::mt19937 random(8);
+  sort_space space;
+  for (unsigned bits : {1u, 5u, 11u, 17u, 23u, 32u}) {
+    for (std::size_t size :
+         {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{900}, std::size_t{70000}}) {
+      SCOPED_TRACE(testing::Message() << size << " keys of " << bits << " bits");
+      std::vector<std::uint64_t> keys;
+      for (std::size_t k = 0; k < size; ++k) {
+        const std::uint64_t high = random() & ((std::uint64_t{1} << bits) - 1);
+        keys.push_back(high << 32 | static_cast<std::uint32_t>(random()));
+      }
+      std::vector<std::uint64_t> expected = keys;
+      std::stable_sort(expected.begin(), expected.end(),
+                       [](std::uint64_t a, std::uint64_t b) { return a >> 32 < b >> 32; });
+      sort_by_high_bits(keys, space, bits);
+      EXPECT_TRUE(expected == keys);
+    }
+  }
+}
+
 TEST(NeighbourOrder, KeyOrdersByDistanceThenIndex) {
   EXPECT_LT(neighbour_key(0.25f, 9), neighbour_key(0.375f, 3));
   EXPECT_LT(neighbour_key(0.25f, 3), neighbour_key(0.25f, 7));
