@@ -360,6 +360,62 @@ bool write_chunk(const chunk& c, std::int64_t& point, std::int32_t ngp, search_o
   return true;
 }
 
+// What the writer finds in a batch's slot.
+enum class slot_news { chunk, batch_done, batch_failed };
+
+// Waits for the next chunk of slot s, or for the end of its batch.
+slot_news take_chunk(pipeline& p, slot& s, chunk& next) {
+  std::unique_lock<std::mutex> hold(p.lock);
+  p.changed.wait(hold, [&] { return !s.chunks.empty() || s.complete; });
+  if (s.chunks.empty()) {
+    if (s.failure != nullptr) return slot_news::batch_failed;
+    s.complete = false;
+    ++p.written_batches;
+    p.changed.notify_all();
+    return slot_news::batch_done;
+  }
+  next = std::move(s.chunks.front());
+  s.chunks.pop_front();
+  s.queued_keys -= next.size();
+  p.changed.notify_all();
+  return slot_news::chunk;
+}
+
+// Without a worker: one grid point computed here as a batch of its own,
+// so that nothing waits for a writer that is busy.
+void compute_here(const search_context& c, pipeline& p, slot& s, std::size_t first,
+                  worker_space& own) {
+  try {
+    compute_streaming(c, p, s, first, first + 1, own);
+  } catch (const std::bad_alloc&) {
+    s.failure = failure_grow;
+  }
+  s.complete = true;
+}
+
+// The writer: the batches' chunks in batch order into the files, until the
+// last grid point, an interrupt or a failure a worker reported.
+search_outcome write_batches(const search_context& c, pipeline& p, bool workers, std::int32_t ngp,
+                             search_output& output) {
+  std::int64_t point = 1;
+  worker_space own;
+  for (std::size_t batch = 0; static_cast<std::size_t>(point) <= c.count; ++batch) {
+    slot& s = p.slots[batch % p.slots.size()];
+    if (!workers) compute_here(c, p, s, static_cast<std::size_t>(point - 1), own);
+    chunk next;
+    for (slot_news news = take_chunk(p, s, next); news != slot_news::batch_done;
+         news = take_chunk(p, s, next)) {
+      if (news == slot_news::batch_failed) return out_of_memory(point - 1, s.failure);
+      if (!write_chunk(next, point, ngp, output)) {
+        return search_outcome{search_end::interrupted, point - 1};
+      }
+      if (next.failure != nullptr) return out_of_memory(point - 1, next.failure);
+      give_back(p, std::move(next));
+    }
+  }
+  return search_outcome{search_end::complete, ngp};
+}
+
 // The mean number of neighbours of a sample of grid points.
 double sampled_neighbours(const search_context& c) {
   worker_space space;
@@ -400,10 +456,6 @@ void fill_tree_positions(search_context& c, unsigned threads) {
     }
   });
 }
-
-}  // namespace
-
-namespace {
 
 // Builds what the search needs beside the grid points. False when the
 // memory for it cannot be had.
@@ -480,54 +532,9 @@ search_outcome fast_search(const grid_points& points, std::int32_t ngp, float th
   worker_pool pool{p, {}};
   // Fewer threads than asked work the same; with none, the writer computes.
   pool.workers.start(0, threads, [&c, &p](unsigned) { run_worker(c, p); });
+  const search_outcome outcome = write_batches(c, p, !pool.workers.empty(), ngp, output);
   // Every end of the search waits until no worker reads the grid points any
   // more: the caller may release them as soon as it has the outcome.
-  auto finished = [&](const search_outcome& outcome) {
-    pool.stop();
-    return outcome;
-  };
-
-  std::int64_t point = 1;
-  worker_space own;
-  for (std::size_t batch = 0; static_cast<std::size_t>(point) <= c.count; ++batch) {
-    slot& s = p.slots[batch % p.slots.size()];
-    if (pool.workers.empty()) {
-      // No worker could be started: compute each batch here, one grid
-      // point at a time, so that nothing waits for a writer that is busy.
-      const std::size_t first = static_cast<std::size_t>(point - 1);
-      try {
-        compute_streaming(c, p, s, first, first + 1, own);
-      } catch (const std::bad_alloc&) {
-        s.failure = failure_grow;
-      }
-      s.complete = true;
-    }
-    for (;;) {
-      chunk next;
-      {
-        std::unique_lock<std::mutex> hold(p.lock);
-        p.changed.wait(hold, [&] { return !s.chunks.empty() || s.complete; });
-        if (s.chunks.empty()) {
-          if (s.failure != nullptr) {
-            hold.unlock();
-            return finished(out_of_memory(point - 1, s.failure));
-          }
-          s.complete = false;
-          ++p.written_batches;
-          p.changed.notify_all();
-          break;
-        }
-        next = std::move(s.chunks.front());
-        s.chunks.pop_front();
-        s.queued_keys -= next.size();
-        p.changed.notify_all();
-      }
-      if (!write_chunk(next, point, ngp, output)) {
-        return finished(search_outcome{search_end::interrupted, point - 1});
-      }
-      if (next.failure != nullptr) return finished(out_of_memory(point - 1, next.failure));
-      give_back(p, std::move(next));
-    }
-  }
-  return finished(search_outcome{search_end::complete, ngp});
+  pool.stop();
+  return outcome;
 }
