@@ -173,6 +173,16 @@ std::string grid_points_text(std::int64_t n) {
   return std::to_string(n) + (n == 1 ? " grid point" : " grid points");
 }
 
+// The markers of a cluster's mean axes, in white, at the key's row y.
+std::string mean_key(double x, double y) {
+  const auto ringed = [](svg::element e) {
+    return e.set("fill", "white").set("stroke", "black").set("stroke-width", "1.5").closed();
+  };
+  return ringed(svg::circle(x + 6, y - 4).set("r", "7")) +
+         ringed(svg::rect(x + 22, y - 10).set("width", "12").set("height", "12")) +
+         row_text(x + 42, y, "a cluster's mean &#963;1 and &#963;3, in its colour");
+}
+
 // The clusters' colours, sizes and mean axes, from y down; *y is left
 // below the last row.
 std::string cluster_key(const overview_picture& picture, std::int64_t noise, double* y) {
@@ -208,20 +218,7 @@ std::string cluster_key(const overview_picture& picture, std::int64_t noise, dou
   out += key_disc(x + 6, *y - 4, noise_colour, 3);
   out += row_text(x + 18, *y, "noise: " + grid_points_text(noise));
   *y += 20;
-  out += svg::circle(x + 6, *y - 4)
-             .set("r", "7")
-             .set("fill", "white")
-             .set("stroke", "black")
-             .set("stroke-width", "1.5")
-             .closed();
-  out += svg::rect(x + 22, *y - 10)
-             .set("width", "12")
-             .set("height", "12")
-             .set("fill", "white")
-             .set("stroke", "black")
-             .set("stroke-width", "1.5")
-             .closed();
-  out += row_text(x + 42, *y, "a cluster's mean &#963;1 and &#963;3, in its colour");
+  out += mean_key(x, *y);
   *y += 22;
   return svg::group("cluster-key").around(out);
 }
@@ -307,6 +304,38 @@ std::string overview_legend(const overview_picture& picture, bool density, doubl
   return svg::group("legend").around(out);
 }
 
+// The grid points by cluster on the net, with the clusters' means, and
+// their key from the top of the panel; *y is left below it.
+std::string cluster_view(const overview_picture& picture, const std::vector<zel_values>& values,
+                         std::size_t n, double* y) {
+  const bool density = n > marker_limit;
+  const cluster_ranks ranks(picture.clusters);
+  std::string out = density ? cluster_cells(values, *picture.labels, ranks, n)
+                            : cluster_markers(values, *picture.labels, ranks, n);
+  if (picture.grid && density) out += net_grid(true);
+  out += net_rim();
+  out += cluster_means(picture.clusters);
+  std::int64_t noise = 0;
+  for (std::size_t k = 0; k < n; ++k) noise += (*picture.labels)[k] == noise_label;
+  *y = 96;
+  return out + cluster_key(picture, noise, y);
+}
+
+// The grid points by their number of neighbours on the net, with the
+// colour bar up to top.
+std::string count_view(const overview_picture& picture, const std::vector<zel_values>& values,
+                       std::size_t n, std::int64_t top) {
+  const bool density = n > marker_limit;
+  std::string out =
+      density ? count_cells(values, picture, n, top) : count_markers(values, picture, n, top);
+  if (picture.grid && density) out += net_grid(true);
+  return out + net_rim() +
+         colour_bar(
+             110, count_labels(top), {},
+             density ? "mean neighbours per grid point in the cell" : "neighbours per grid point",
+             "");
+}
+
 }  // namespace
 
 std::vector<overview_cluster> clusters_of(const std::vector<std::int32_t>& labels) {
@@ -357,27 +386,10 @@ std::string render_overview(const overview_picture& picture) {
                       picture.files);
   out += net_disc();
   if (picture.grid && !density) out += net_grid(false);
-  const std::int64_t top = std::max<std::int32_t>(high, 1);
   double y = 220;
-  if (picture.labels != nullptr) {
-    const cluster_ranks ranks(picture.clusters);
-    out += density ? cluster_cells(values, *picture.labels, ranks, n)
-                   : cluster_markers(values, *picture.labels, ranks, n);
-    if (picture.grid && density) out += net_grid(true);
-    out += net_rim();
-    out += cluster_means(picture.clusters);
-    std::int64_t noise = 0;
-    for (std::size_t k = 0; k < n; ++k) noise += (*picture.labels)[k] == noise_label;
-    y = 96;
-    out += cluster_key(picture, noise, &y);
-  } else {
-    out += density ? count_cells(values, picture, n, top) : count_markers(values, picture, n, top);
-    if (picture.grid && density) out += net_grid(true);
-    out += net_rim();
-    out += colour_bar(
-        110, count_labels(top), {},
-        density ? "mean neighbours per grid point in the cell" : "neighbours per grid point", "");
-  }
+  out += picture.labels != nullptr
+             ? cluster_view(picture, values, n, &y)
+             : count_view(picture, values, n, std::max<std::int32_t>(high, 1));
   out += overview_legend(picture, density, &y);
   if (!picture.peaks.empty()) {
     out += peak_marks(picture, values);

@@ -304,50 +304,45 @@ std::string legend_note(double x, double y, const std::string& text) {
   return svg::text(x - 10, y + 4, "start").holding(text);
 }
 
-// The neighbours' markers as the net draws them, or what stands for them
-// above marker_limit; *y is left below the last row.
-std::string neighbour_key(const stereonet_picture& picture, double x, double* y) {
-  std::string out;
-  const bool density = picture.neighbours.size() > marker_limit;
-  if (density && picture.contour) {
-    out += legend_note(
-        x, *y, "more than " + std::to_string(marker_limit) + " neighbours: their contours alone");
-  } else if (density) {
-    out += legend_note(
-        x, *y, "more than " + std::to_string(marker_limit) + " neighbours: drawn as densities");
-    *y += 18;
-    out += legend_note(x, *y,
-                       "on " + std::to_string(density_cells) + " x " +
-                           std::to_string(density_cells) + " equal-area cells:");
-    *y += 18;
-    out += legend_note(x, *y, "shade: &#963;1 axes per cell");
-    *y += 18;
-    out += legend_note(x, *y, "open square, side as &#8730;count: &#963;3 axes");
-  } else {
-    const std::string fill = picture.contour ? grey_axis : ramp_colour(0.5);
-    const std::string stroke = picture.contour ? "none" : "black";
-    out += svg::circle(x, *y)
-               .set("r", "3.5")
-               .set("fill", fill)
-               .set("stroke", stroke)
-               .set("stroke-width", "0.4")
-               .closed();
-    out += legend_row(x, *y, "&#963;1 of a neighbour");
-    *y += 20;
-    out += svg::rect(x - 3.2, *y - 3.2)
-               .set("width", "6.4")
-               .set("height", "6.4")
-               .set("fill", picture.contour ? "none" : fill)
-               .set("stroke", picture.contour ? grey_axis : "black")
-               .set("stroke-width", picture.contour ? "0.8" : "0.4")
-               .closed();
-    out += legend_row(x, *y, "&#963;3 of a neighbour");
-    if (!picture.contour) {
-      *y += 20;
-      out += legend_note(x, *y, "colour: stress difference to the grid point");
-    }
-  }
-  return out;
+// Above marker_limit: what stands for the neighbours' markers; *y is left
+// at the last row.
+std::string density_key(const stereonet_picture& picture, double x, double* y) {
+  const std::string more = "more than " + std::to_string(marker_limit) + " neighbours: ";
+  if (picture.contour) return legend_note(x, *y, more + "their contours alone");
+  std::string out = legend_note(x, *y, more + "drawn as densities");
+  *y += 18;
+  out += legend_note(x, *y,
+                     "on " + std::to_string(density_cells) + " x " + std::to_string(density_cells) +
+                         " equal-area cells:");
+  *y += 18;
+  out += legend_note(x, *y, "shade: &#963;1 axes per cell");
+  *y += 18;
+  return out + legend_note(x, *y, "open square, side as &#8730;count: &#963;3 axes");
+}
+
+// A neighbour's markers as the net draws them: coloured, or grey beneath
+// contours; *y is left at the last row.
+std::string marker_key(const stereonet_picture& picture, double x, double* y) {
+  const std::string fill = picture.contour ? grey_axis : ramp_colour(0.5);
+  std::string out = svg::circle(x, *y)
+                        .set("r", "3.5")
+                        .set("fill", fill)
+                        .set("stroke", picture.contour ? "none" : "black")
+                        .set("stroke-width", "0.4")
+                        .closed();
+  out += legend_row(x, *y, "&#963;1 of a neighbour");
+  *y += 20;
+  out += svg::rect(x - 3.2, *y - 3.2)
+             .set("width", "6.4")
+             .set("height", "6.4")
+             .set("fill", picture.contour ? "none" : fill)
+             .set("stroke", picture.contour ? grey_axis : "black")
+             .set("stroke-width", picture.contour ? "0.8" : "0.4")
+             .closed();
+  out += legend_row(x, *y, "&#963;3 of a neighbour");
+  if (picture.contour) return out;
+  *y += 20;
+  return out + legend_note(x, *y, "colour: stress difference to the grid point");
 }
 
 // The markers of the grid point and its neighbours, and how the net shows
@@ -363,7 +358,8 @@ std::string stereonet_legend(const stereonet_picture& picture) {
       svg::rect(x - 7, y - 7).set("width", "14").set("height", "14").set("fill", "black").closed();
   out += legend_row(x, y, "&#963;3 of grid point " + point);
   y += 24;
-  out += neighbour_key(picture, x, &y);
+  out += picture.neighbours.size() > marker_limit ? density_key(picture, x, &y)
+                                                  : marker_key(picture, x, &y);
   y += 20;
   out += legend_note(x, y, "lower hemisphere, equal area");
   return svg::group("legend").around(out);
