@@ -1,6 +1,6 @@
 // zel_inspect's command line: one table of the commands, each with its
 // options (their spellings, what their values must be and where they go),
-// how its operands are read, how it runs and its part of the help. The
+// how its operands are read, how it runs and its section of the help. The
 // parse, the help text and the usage errors all come from the table.
 
 #include "inspect/command_line.h"
@@ -51,7 +51,7 @@ struct command_rule {
   std::vector<option_rule> options;
   operands_rule operands;  // checks the operands, and the options together
   int (*run)(const inspect_request& request);
-  std::string_view help;  // its part of the commands in the help, from its synopsis on
+  std::string_view help;  // its section of the help, from its synopsis on
 };
 
 bool starts_with(std::string_view text, std::string_view prefix) {
@@ -397,7 +397,7 @@ const std::vector<command_rule>& command_rules() {
   return rules;
 }
 
-// The help around the commands' parts: what the program is, and what all
+// The help around the commands' sections: what the program is, and what all
 // commands share.
 constexpr std::string_view help_before_commands =
     R"(Usage: zel_inspect COMMAND [OPTION]... DISTANCE_FILE INDEX_FILE [POINTS]

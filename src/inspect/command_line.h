@@ -9,7 +9,7 @@
 
 #include "inspect/inspect_commands.h"
 
-// The help, made from the commands' table: each command's part of it is
+// The help, made from the commands' table: each command's section of it is
 // written beside its options.
 extern const std::string inspect_help_text;
 

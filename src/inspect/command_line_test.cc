@@ -273,7 +273,7 @@ TEST_F(CommandLine, SpellingsOfOptionsAreExact) {
 // An option the parse takes that the help or the manual page leaves out is
 // one that users cannot find.
 TEST_F(CommandLine, TheHelpAndTheManualPageNameEveryOption) {
-  // name stands in text as a word of its own, not as part of a longer name.
+  // name stands in text as a word of its own, not inside a longer name.
   const auto names = [](const std::string& text, const std::string& name) {
     const auto part_of_name = [](char c) {
       return c == '-' || c == '\\' || std::isalnum(static_cast<unsigned char>(c));

@@ -86,7 +86,7 @@ std::string grid_circles() {
   return out;
 }
 
-// The colour bar's gradient, the ramp in ten straight parts.
+// The colour bar's gradient, the ramp in ten straight steps.
 std::string ramp_gradient() {
   std::string stops;
   for (int k = 0; k <= 10; ++k) {
