@@ -44,6 +44,7 @@ add_library(zel_inspect_core STATIC
   src/inspect/pair_check.cc
   src/inspect/pair_trim.cc
   src/inspect/pair_statistics.cc
+  src/inspect/svg.cc
   src/inspect/net_svg.cc
   src/inspect/stereonet.cc
   src/inspect/overview.cc
@@ -85,6 +86,7 @@ if(BUILD_TESTING)
     src/inspect/pair_trim_test.cc
     src/inspect/inspect_commands_test.cc
     src/inspect/command_line_test.cc
+    src/inspect/svg_test.cc
     src/inspect/stereonet_test.cc
     src/inspect/kamb_test.cc
     src/inspect/label_file_test.cc

@@ -1,11 +1,15 @@
-// zel_inspect's command line: the help text, the parse of each command's
-// options and operands into an inspect_request, and the dispatch.
+// zel_inspect's command line: one table of the commands, each with its
+// options (their spellings, what their values must be and where they go),
+// how its operands are read, how it runs and its section of the help. The
+// parse, the help text and the usage errors all come from the table.
 
 #include "inspect/command_line.h"
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <string_view>
+#include <variant>
 
 #include "inspect/analysis_commands.h"
 #include "inspect/npz_export.h"
@@ -16,19 +20,184 @@
 #error "ZEL_VERSION must be defined by the build"
 #endif
 
-const char* const inspect_help_text =
-    R"(Usage: zel_inspect COMMAND [OPTION]... DISTANCE_FILE INDEX_FILE [POINTS]
-       zel_inspect stereonet [--grid] [--contour] -o FILE.svg ZEL DISTANCE_FILE
-                             INDEX_FILE K
-       zel_inspect stereonet [--grid] [--peaks N] [--clusters FILE.csv]
-                             -o FILE.svg ZEL DISTANCE_FILE INDEX_FILE --all
-       zel_inspect peaks|clusters [OPTION]... ZEL DISTANCE_FILE INDEX_FILE
-       zel_inspect export --points FILE.csv ZEL DISTANCE_FILE INDEX_FILE
-Inspects the result files of a zel_analyzer run: the distance file (.ngdbin)
-and the index file (.ngibin), given in that order.
+namespace {
 
-Commands:
-  check DISTANCE_FILE INDEX_FILE
+const std::string hint = " (try 'zel_inspect --help')";
+
+// The largest grid point and count a 32-bit record holds.
+constexpr std::int64_t largest = 2147483647;
+// More peaks than this would hide the net under their numbers.
+constexpr std::int64_t most_peaks = 999;
+
+// Where an option's value goes; its kind says what the option takes: a
+// bool is a flag, without a value; a string a file name, not empty; a
+// double a distance above 0; a whole number a count from least to most.
+using option_target =
+    std::variant<bool inspect_request::*, std::string inspect_request::*, double inspect_request::*,
+                 std::int64_t inspect_request::*, int inspect_request::*>;
+
+struct option_rule {
+  std::string_view name;  // as the messages name it
+  option_target target;
+  std::int64_t least = 0, most = largest;  // a count's range
+  std::string_view long_name = "";         // another spelling of a short name
+};
+
+using operands_rule = bool (*)(const std::vector<std::string>& operands, inspect_request* request,
+                               std::string* error);
+
+struct command_rule {
+  std::string_view name;
+  std::vector<option_rule> options;
+  operands_rule operands;  // checks the operands, and the options together
+  int (*run)(const inspect_request& request);
+  std::string_view help;  // its section of the help, from its synopsis on
+};
+
+bool starts_with(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
+bool ends_with(std::string_view text, std::string_view suffix) {
+  return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+}
+
+const std::string pair_files = "a distance file and an index file";
+const std::string run_files = "a ZEL file, a distance file and an index file";
+
+bool expect_operands(const std::string& command, const std::vector<std::string>& operands,
+                     std::size_t wanted, const std::string& what, std::string* error) {
+  if (operands.size() == wanted) return true;
+  *error = command + ": expects " + what + ", not " + std::to_string(operands.size()) +
+           (operands.size() == 1 ? " operand" : " operands") + hint;
+  return false;
+}
+
+// The pair's two files from operands[first] on. A distance file named
+// .ngibin beside an index file named .ngdbin is a swap, refused before
+// the files are read.
+bool take_pair(const std::vector<std::string>& operands, std::size_t first,
+               inspect_request* request, std::string* error) {
+  request->distance_file = operands[first];
+  request->index_file = operands[first + 1];
+  if (ends_with(request->distance_file, ".ngibin") && ends_with(request->index_file, ".ngdbin")) {
+    *error = request->command +
+             ": the distance file (.ngdbin) comes first, then the index file (.ngibin)";
+    return false;
+  }
+  return true;
+}
+
+// K or A-B, counted from 1. False with the reason.
+bool parse_points(const std::string& text, std::int64_t* first, std::int64_t* last,
+                  std::string* error) {
+  const std::size_t dash = text.find('-');
+  bool valid = false;
+  if (dash == std::string::npos) {
+    valid = parse_count(text, largest, first) && *first >= 1;
+    *last = *first;
+  } else {
+    valid = parse_count(text.substr(0, dash), largest, first) &&
+            parse_count(text.substr(dash + 1), largest, last) && *first >= 1;
+    if (valid && *first > *last) {
+      *error = "show: '" + text + "': the range ends before it starts: give A-B with A <= B";
+      return false;
+    }
+  }
+  if (!valid) *error = "show: '" + text + "' is no grid point: give K or A-B, counted from 1";
+  return valid;
+}
+
+// DISTANCE_FILE INDEX_FILE of check, trim, stats and export.
+bool pair_operands(const std::vector<std::string>& operands, inspect_request* request,
+                   std::string* error) {
+  return expect_operands(request->command, operands, 2, pair_files, error) &&
+         take_pair(operands, 0, request, error);
+}
+
+bool show_operands(const std::vector<std::string>& operands, inspect_request* request,
+                   std::string* error) {
+  return expect_operands(request->command, operands, 3,
+                         pair_files + ", then a grid point K or a range A-B", error) &&
+         take_pair(operands, 0, request, error) &&
+         parse_points(operands[2], &request->first, &request->last, error);
+}
+
+// ZEL DISTANCE_FILE INDEX_FILE of peaks, clusters and export --points.
+bool run_operands(const std::vector<std::string>& operands, inspect_request* request,
+                  std::string* error) {
+  if (!expect_operands(request->command, operands, 3, run_files, error)) return false;
+  request->zel_file = operands[0];
+  return take_pair(operands, 1, request, error);
+}
+
+bool export_operands(const std::vector<std::string>& operands, inspect_request* request,
+                     std::string* error) {
+  if (request->tsv && !request->npz_file.empty()) {
+    *error = "export: --tsv shapes the text, which --npz writes none of" + hint;
+    return false;
+  }
+  if (!request->points_file.empty() && !request->npz_file.empty()) {
+    *error = "export: --points and --npz write different files: give one of them" + hint;
+    return false;
+  }
+  if (request->points_file.empty()) return pair_operands(operands, request, error);
+  if (request->tsv) {
+    *error = "export: --tsv is for the entries, --points writes a CSV table" + hint;
+    return false;
+  }
+  return run_operands(operands, request, error);
+}
+
+// ZEL DISTANCE_FILE INDEX_FILE, then POINT unless --all, and -o FILE.
+bool stereonet_operands(const std::vector<std::string>& operands, inspect_request* request,
+                        std::string* error) {
+  if (request->all && operands.size() == 4) {
+    *error = "stereonet: give a grid point or --all, not both" + hint;
+    return false;
+  }
+  if (!request->all && (request->peak_count > 0 || !request->clusters_file.empty())) {
+    *error = std::string("stereonet: ") + (request->peak_count > 0 ? "--peaks" : "--clusters") +
+             " marks the overview of all grid points: give --all, not a grid point" + hint;
+    return false;
+  }
+  if (request->all && request->contour) {
+    *error = "stereonet: --contour draws the neighbours of one grid point K, not --all" + hint;
+    return false;
+  }
+  if (!expect_operands(request->command, operands, request->all ? 3 : 4,
+                       run_files + (request->all ? "" : ", then a grid point or --all"), error)) {
+    return false;
+  }
+  if (request->svg_file.empty()) {
+    *error = "stereonet: -o FILE.svg names the picture to write" + hint;
+    return false;
+  }
+  request->zel_file = operands[0];
+  if (!take_pair(operands, 1, request, error)) return false;
+  if (request->all) return true;
+  if (!parse_count(operands[3], largest, &request->first) || request->first < 1) {
+    *error = "stereonet: '" + operands[3] + "' is no grid point: give K, counted from 1";
+    return false;
+  }
+  request->last = request->first;
+  return true;
+}
+
+int run_any_export(const inspect_request& request) {
+  if (!request.points_file.empty()) return run_export_points(request);
+  return request.npz_file.empty() ? run_export(request) : run_export_npz(request);
+}
+
+// The commands in the order of the help.
+const std::vector<command_rule>& command_rules() {
+  using r = inspect_request;
+  static const std::vector<command_rule> rules = {
+      {"check",
+       {},
+       pair_operands,
+       run_check,
+       R"(  check DISTANCE_FILE INDEX_FILE
         Verifies every property the two files of a complete run have and
         prints one line: "sound: ...", "incomplete: ..." or "corrupt: grid
         point P: PROPERTY: ...", naming the first property broken, in this
@@ -53,7 +222,12 @@ Commands:
         whole in both files: symmetry is checked among grid points 1..K, and
         what the longer file holds beyond the other as far as one file shows
         it (counts, ranges, order, distinct indices).
-  trim DISTANCE_FILE INDEX_FILE
+)"},
+      {"trim",
+       {},
+       pair_operands,
+       run_trim,
+       R"(  trim DISTANCE_FILE INDEX_FILE
         Cuts an incomplete pair back to the end of grid point K's group in
         both files, so that they hold the whole groups 1..K and nothing
         after: the pair an interrupted run leaves, which every reader takes.
@@ -62,11 +236,23 @@ Commands:
         after a whole group in both already. Checks the whole pair first, as
         check does, and refuses a corrupt pair or files of different runs,
         changing nothing; it writes nothing but the two cuts.
-  show DISTANCE_FILE INDEX_FILE K|A-B
+)"},
+      {"show",
+       {},
+       show_operands,
+       run_show,
+       R"(  show DISTANCE_FILE INDEX_FILE K|A-B
         Lists the neighbours of grid point K, or of the grid points A to B,
         with their distances, nearest first. Finds the first group by the
         counts alone, reading them in large blocks.
-  export [--tsv] DISTANCE_FILE INDEX_FILE
+)"},
+      {"export",
+       {{.name = "--tsv", .target = &r::tsv},
+        {.name = "--points", .target = &r::points_file},
+        {.name = "--npz", .target = &r::npz_file}},
+       export_operands,
+       run_any_export,
+       R"(  export [--tsv] DISTANCE_FILE INDEX_FILE
         Writes every neighbour entry as a line "i,j,distance" after the header
         line "i,j,distance", grid point by grid point: each pair appears twice,
         once from each end. --tsv separates the fields by tabs.
@@ -79,7 +265,13 @@ Commands:
         only a file that zel_inspect wrote, and it leaves no file where the
         pair is incomplete or corrupt. A build without minizip cannot
         write .npz files and ends with status 1.
-  stats [--bins N] [--svg FILE] DISTANCE_FILE INDEX_FILE
+)"},
+      {"stats",
+       {{.name = "--bins", .target = &r::bins, .least = 1, .most = 1000},
+        {.name = "--svg", .target = &r::svg_file}},
+       pair_operands,
+       run_stats,
+       R"(  stats [--bins N] [--svg FILE] DISTANCE_FILE INDEX_FILE
         Shows the number of grid points and pairs, the threshold, the
         neighbours per grid point (min, max, mean, quantiles) and a histogram
         of the pairs' distances over N equal parts of [0, t) (10 by default,
@@ -88,7 +280,17 @@ Commands:
         angle between the stress tensors, 2*asin(d/2), in degrees. It
         replaces only a picture that zel_inspect wrote: any other file of
         that name is left as it is, and stats ends with status 1.
-  stereonet [--grid] [--contour] -o FILE.svg ZEL DISTANCE_FILE INDEX_FILE K
+)"},
+      {"stereonet",
+       {{.name = "-o", .target = &r::svg_file, .long_name = "--output"},
+        {.name = "--all", .target = &r::all},
+        {.name = "--grid", .target = &r::grid},
+        {.name = "--contour", .target = &r::contour},
+        {.name = "--peaks", .target = &r::peak_count, .least = 1, .most = most_peaks},
+        {.name = "--clusters", .target = &r::clusters_file}},
+       stereonet_operands,
+       run_stereonet,
+       R"(  stereonet [--grid] [--contour] -o FILE.svg ZEL DISTANCE_FILE INDEX_FILE K
         Draws grid point K and its neighbours on a lower-hemisphere
         equal-area (Schmidt) net: its sigma-1 axis as a large circle, its
         sigma-3 axis as a large square, the neighbours' axes as small ones
@@ -128,7 +330,15 @@ Commands:
         NGP ends stereonet with status 1, naming the file and the line.
         Like stats --svg, stereonet writes through a temporary file and
         replaces only a picture that zel_inspect wrote.
-  peaks [--scale S] [--weights FILE] [--top N] [--csv] ZEL DISTANCE_FILE
+)"},
+      {"peaks",
+       {{.name = "--scale", .target = &r::scale},
+        {.name = "--weights", .target = &r::weights_file},
+        {.name = "--top", .target = &r::top, .least = 0},
+        {.name = "--csv", .target = &r::csv}},
+       run_operands,
+       run_peaks,
+       R"(  peaks [--scale S] [--weights FILE] [--top N] [--csv] ZEL DISTANCE_FILE
         INDEX_FILE
         Lists the peaks of the grid points' densities, densest first: the
         first N (10 unless --top; --top 0 lists all), each with its rank,
@@ -152,7 +362,15 @@ Commands:
         comes first; --csv gives the table with the header line
         "rank,index,density,delta,s1_trend,s1_plunge,s2_trend,s2_plunge,
         s3_trend,s3_plunge,phi" (one line), delta empty when unknown.
-  clusters [--eps E] [--min-samples M] [--labels FILE.csv] [--csv] ZEL
+)"},
+      {"clusters",
+       {{.name = "--eps", .target = &r::eps},
+        {.name = "--min-samples", .target = &r::min_samples, .least = 1},
+        {.name = "--labels", .target = &r::labels_file},
+        {.name = "--csv", .target = &r::csv}},
+       run_operands,
+       run_clusters,
+       R"(  clusters [--eps E] [--min-samples M] [--labels FILE.csv] [--csv] ZEL
         DISTANCE_FILE INDEX_FILE
         Groups the grid points by DBSCAN: a grid point with at least M grid
         points (5 unless --min-samples) whose stored distance to it is at
@@ -174,7 +392,27 @@ Commands:
         mean_s3_plunge,mean_phi,mean_angle,max_angle" (one line); the mean
         fields are empty where the members' coordinates cancel. --labels
         writes "index,label", then one row per grid point in index order.
+)"},
+  };
+  return rules;
+}
 
+// The help around the commands' sections: what the program is, and what all
+// commands share.
+constexpr std::string_view help_before_commands =
+    R"(Usage: zel_inspect COMMAND [OPTION]... DISTANCE_FILE INDEX_FILE [POINTS]
+       zel_inspect stereonet [--grid] [--contour] -o FILE.svg ZEL DISTANCE_FILE
+                             INDEX_FILE K
+       zel_inspect stereonet [--grid] [--peaks N] [--clusters FILE.csv]
+                             -o FILE.svg ZEL DISTANCE_FILE INDEX_FILE --all
+       zel_inspect peaks|clusters [OPTION]... ZEL DISTANCE_FILE INDEX_FILE
+       zel_inspect export --points FILE.csv ZEL DISTANCE_FILE INDEX_FILE
+Inspects the result files of a zel_analyzer run: the distance file (.ngdbin)
+and the index file (.ngibin), given in that order.
+
+Commands:
+)";
+constexpr std::string_view help_after_commands = R"(
   The stress state of a grid point is shown as the sigma-1, sigma-2 and
   sigma-3 axes (trend and plunge in degrees, lower hemisphere: an upward
   axis is shown at its other end, plunge 0-90; a horizontal axis, plunge 0
@@ -219,85 +457,39 @@ Exit status:
      export --points write nothing)
 )";
 
-namespace {
-
-// More peaks than this would hide the net under their numbers.
-constexpr std::int64_t most_peaks = 999;
-
-bool starts_with(std::string_view text, std::string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
+std::string help_text() {
+  std::string text(help_before_commands);
+  for (const command_rule& command : command_rules()) text += command.help;
+  return text + std::string(help_after_commands);
 }
 
-bool ends_with(std::string_view text, std::string_view suffix) {
-  return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+const command_rule* command_named(const std::string& name) {
+  for (const command_rule& command : command_rules()) {
+    if (command.name == name) return &command;
+  }
+  return nullptr;
 }
 
-// K or A-B, counted from 1. False with the reason.
-bool parse_points(const std::string& text, std::int64_t* first, std::int64_t* last,
-                  std::string* error) {
-  constexpr std::int64_t largest = 2147483647;
-  const std::size_t dash = text.find('-');
-  bool valid = false;
-  if (dash == std::string::npos) {
-    valid = parse_count(text, largest, first) && *first >= 1;
-    *last = *first;
-  } else {
-    valid = parse_count(text.substr(0, dash), largest, first) &&
-            parse_count(text.substr(dash + 1), largest, last) && *first >= 1;
-    if (valid && *first > *last) {
-      *error = "show: '" + text + "': the range ends before it starts: give A-B with A <= B";
-      return false;
+bool takes_value(const option_rule& rule) {
+  return !std::holds_alternative<bool inspect_request::*>(rule.target);
+}
+
+// How arg spells rule: not at all, alone (its value, if it takes one, is
+// the next argument), or with its value joined by "=", as long names take
+// it. *spelling is the name as typed.
+enum class spelled { no, alone, joined };
+
+spelled spelling_of(const option_rule& rule, std::string_view arg, std::string_view* spelling) {
+  for (std::string_view name : {rule.name, rule.long_name}) {
+    if (name.empty()) continue;
+    *spelling = name;
+    if (arg == name) return spelled::alone;
+    if (takes_value(rule) && starts_with(name, "--") && starts_with(arg, name) &&
+        arg.size() > name.size() && arg[name.size()] == '=') {
+      return spelled::joined;
     }
   }
-  if (!valid) *error = "show: '" + text + "' is no grid point: give K or A-B, counted from 1";
-  return valid;
-}
-
-// ZEL DISTANCE_FILE INDEX_FILE, then POINT unless --all, and -o FILE.
-bool stereonet_operands(const std::vector<std::string>& operands, inspect_request* request,
-                        std::string* error) {
-  const std::string hint = " (try 'zel_inspect --help')";
-  if (request->all && operands.size() == 4) {
-    *error = "stereonet: give a grid point or --all, not both" + hint;
-    return false;
-  }
-  if (!request->all && (request->peak_count > 0 || !request->clusters_file.empty())) {
-    *error = std::string("stereonet: ") + (request->peak_count > 0 ? "--peaks" : "--clusters") +
-             " marks the overview of all grid points: give --all, not a grid point" + hint;
-    return false;
-  }
-  if (request->all && request->contour) {
-    *error = "stereonet: --contour draws the neighbours of one grid point K, not --all" + hint;
-    return false;
-  }
-  const std::size_t wanted = request->all ? 3 : 4;
-  if (operands.size() != wanted) {
-    *error = std::string("stereonet: expects a ZEL file, a distance file and an index file") +
-             (request->all ? "" : ", then a grid point or --all") + ", not " +
-             std::to_string(operands.size()) + (operands.size() == 1 ? " operand" : " operands") +
-             hint;
-    return false;
-  }
-  if (request->svg_file.empty()) {
-    *error = "stereonet: -o FILE.svg names the picture to write" + hint;
-    return false;
-  }
-  request->zel_file = operands[0];
-  request->distance_file = operands[1];
-  request->index_file = operands[2];
-  if (ends_with(operands[1], ".ngibin") && ends_with(operands[2], ".ngdbin")) {
-    *error = "stereonet: the distance file (.ngdbin) comes first, then the index file (.ngibin)";
-    return false;
-  }
-  if (!request->all) {
-    constexpr std::int64_t largest = 2147483647;
-    if (!parse_count(operands[3], largest, &request->first) || request->first < 1) {
-      *error = "stereonet: '" + operands[3] + "' is no grid point: give K, counted from 1";
-      return false;
-    }
-    request->last = request->first;
-  }
-  return true;
+  return spelled::no;
 }
 
 // A distance typed for --scale or --eps: a finite decimal number above 0.
@@ -307,32 +499,94 @@ bool parse_distance(const std::string& text, double* value) {
   return ec == std::errc() && at == end && std::isfinite(*value) && *value > 0;
 }
 
-// ZEL DISTANCE_FILE INDEX_FILE of peaks, clusters and export --points.
-bool run_operands(const std::vector<std::string>& operands, inspect_request* request,
-                  std::string* error) {
-  const std::string& command = request->command;
-  if (operands.size() != 3) {
-    *error = command + ": expects a ZEL file, a distance file and an index file, not " +
-             std::to_string(operands.size()) + (operands.size() == 1 ? " operand" : " operands") +
-             " (try 'zel_inspect --help')";
+// The value of rule, checked as its target's kind says. False with the
+// reason.
+class option_value {
+ public:
+  option_value(const std::string& command, const option_rule& rule, const std::string& value)
+      : command_(command), rule_(rule), value_(value) {}
+
+  bool store(bool* flag, std::string*) const {
+    *flag = true;
+    return true;
+  }
+  bool store(std::string* file, std::string* error) const {
+    *file = value_;
+    return !value_.empty() || refuse(" needs a file name" + hint, error);
+  }
+  bool store(double* distance, std::string* error) const {
+    return parse_distance(value_, distance) ||
+           refuse(" takes a distance above 0, not '" + value_ + "'", error);
+  }
+  bool store(std::int64_t* count, std::string* error) const {
+    return (parse_count(value_, rule_.most, count) && *count >= rule_.least) ||
+           refuse(" takes a whole number from " + std::to_string(rule_.least) + " to " +
+                      std::to_string(rule_.most) + ", not '" + value_ + "'",
+                  error);
+  }
+  bool store(int* count, std::string* error) const {
+    std::int64_t wide = 0;
+    if (!store(&wide, error)) return false;
+    *count = static_cast<int>(wide);
+    return true;
+  }
+
+ private:
+  bool refuse(const std::string& why, std::string* error) const {
+    *error = command_ + ": " + std::string(rule_.name) + why;
     return false;
   }
-  request->zel_file = operands[0];
-  request->distance_file = operands[1];
-  request->index_file = operands[2];
-  if (ends_with(operands[1], ".ngibin") && ends_with(operands[2], ".ngdbin")) {
-    *error = command + ": the distance file (.ngdbin) comes first, then the index file (.ngibin)";
-    return false;
+
+  const std::string& command_;
+  const option_rule& rule_;
+  const std::string& value_;
+};
+
+// The option at args[*k], with its value from the next argument when it
+// takes one so (*k then moves on to it). False with the reason.
+bool take_option(const command_rule& command, const std::vector<std::string>& args, std::size_t* k,
+                 inspect_request* request, std::string* error) {
+  const std::string& arg = args[*k];
+  for (const option_rule& rule : command.options) {
+    std::string_view spelling;
+    const spelled how = spelling_of(rule, arg, &spelling);
+    if (how == spelled::no) continue;
+    std::string value;
+    if (how == spelled::joined) {
+      value = arg.substr(spelling.size() + 1);
+    } else if (takes_value(rule)) {
+      if (*k + 1 == args.size()) {
+        *error = request->command + ": " + std::string(spelling) + " needs a value" + hint;
+        return false;
+      }
+      value = args[++*k];
+    }
+    const option_value typed(request->command, rule, value);
+    return std::visit([&](auto member) { return typed.store(&(request->*member), error); },
+                      rule.target);
   }
-  return true;
+  *error = request->command + ": unknown option '" + arg + "'" + hint;
+  return false;
 }
 
 }  // namespace
 
+const std::string inspect_help_text = help_text();
+
+std::vector<command_option> command_options() {
+  std::vector<command_option> options;
+  for (const command_rule& command : command_rules()) {
+    for (const option_rule& rule : command.options) {
+      options.push_back(
+          {std::string(command.name), std::string(rule.name), std::string(rule.long_name)});
+    }
+  }
+  return options;
+}
+
 bool parse_command_line(const std::vector<std::string>& args, inspect_request* request, bool* done,
                         std::string* text, std::string* error) {
   *done = false;
-  const std::string hint = " (try 'zel_inspect --help')";
   if (args.empty()) {
     *error = "no command given" + hint;
     return false;
@@ -350,169 +604,26 @@ bool parse_command_line(const std::vector<std::string>& args, inspect_request* r
     *text = std::string("zel_inspect ") + ZEL_VERSION + "\n";
     return true;
   }
-  const std::string& command = args[0];
-  if (command != "check" && command != "trim" && command != "show" && command != "export" &&
-      command != "stats" && command != "stereonet" && command != "peaks" && command != "clusters") {
-    *error = (starts_with(command, "-") ? "unknown option '" : "unknown command '") + command +
+  const command_rule* command = command_named(args[0]);
+  if (command == nullptr) {
+    *error = (starts_with(args[0], "-") ? "unknown option '" : "unknown command '") + args[0] +
              "'" + hint;
     return false;
   }
-  request->command = command;
-
+  request->command = args[0];
   std::vector<std::string> operands;
   bool options_end = false;
   for (std::size_t k = 1; k < args.size(); ++k) {
     const std::string& arg = args[k];
     if (options_end || arg == "-" || !starts_with(arg, "-")) {
       operands.push_back(arg);
-      continue;
-    }
-    if (arg == "--") {
+    } else if (arg == "--") {
       options_end = true;
-      continue;
-    }
-    // --name VALUE or --name=VALUE
-    const auto value_of = [&](std::string_view name, std::string* value) {
-      if (arg == name) {
-        if (k + 1 == args.size()) {
-          *error = command + ": " + std::string(name) + " needs a value" + hint;
-          return false;
-        }
-        *value = args[++k];
-        return true;
-      }
-      *value = arg.substr(name.size() + 1);
-      return true;
-    };
-    const auto is = [&](std::string_view name) {
-      return arg == name || starts_with(arg, std::string(name) + "=");
-    };
-    const auto file_of = [&](std::string_view name, std::string* value) {
-      if (!value_of(name, value)) return false;
-      if (!value->empty()) return true;
-      *error = command + ": " + std::string(name) + " needs a file name" + hint;
-      return false;
-    };
-    const auto distance_of = [&](std::string_view name, double* value) {
-      std::string typed;
-      if (!value_of(name, &typed)) return false;
-      if (parse_distance(typed, value)) return true;
-      *error =
-          command + ": " + std::string(name) + " takes a distance above 0, not '" + typed + "'";
-      return false;
-    };
-    const auto count_of = [&](std::string_view name, std::int64_t least, std::int64_t* value) {
-      std::string typed;
-      if (!value_of(name, &typed)) return false;
-      constexpr std::int64_t largest = 2147483647;
-      if (parse_count(typed, largest, value) && *value >= least) return true;
-      *error = command + ": " + std::string(name) + " takes a whole number from " +
-               std::to_string(least) + " to " + std::to_string(largest) + ", not '" + typed + "'";
-      return false;
-    };
-    if (command == "export" && arg == "--tsv") {
-      request->tsv = true;
-    } else if (command == "export" && is("--points")) {
-      if (!file_of("--points", &request->points_file)) return false;
-    } else if (command == "peaks" && is("--scale")) {
-      if (!distance_of("--scale", &request->scale)) return false;
-    } else if (command == "peaks" && is("--weights")) {
-      if (!file_of("--weights", &request->weights_file)) return false;
-    } else if (command == "peaks" && is("--top")) {
-      if (!count_of("--top", 0, &request->top)) return false;
-    } else if ((command == "peaks" || command == "clusters") && arg == "--csv") {
-      request->csv = true;
-    } else if (command == "clusters" && is("--eps")) {
-      if (!distance_of("--eps", &request->eps)) return false;
-    } else if (command == "clusters" && is("--min-samples")) {
-      if (!count_of("--min-samples", 1, &request->min_samples)) return false;
-    } else if (command == "clusters" && is("--labels")) {
-      if (!file_of("--labels", &request->labels_file)) return false;
-    } else if (command == "export" && is("--npz")) {
-      if (!file_of("--npz", &request->npz_file)) return false;
-    } else if (command == "stats" && is("--svg")) {
-      if (!value_of("--svg", &request->svg_file)) return false;
-      if (request->svg_file.empty()) {
-        *error = "stats: --svg needs a file name" + hint;
-        return false;
-      }
-    } else if (command == "stereonet" && (arg == "-o" || is("--output"))) {
-      if (!value_of(arg == "-o" ? "-o" : "--output", &request->svg_file)) return false;
-      if (request->svg_file.empty()) {
-        *error = "stereonet: -o needs a file name" + hint;
-        return false;
-      }
-    } else if (command == "stereonet" && arg == "--all") {
-      request->all = true;
-    } else if (command == "stereonet" && arg == "--grid") {
-      request->grid = true;
-    } else if (command == "stereonet" && arg == "--contour") {
-      request->contour = true;
-    } else if (command == "stereonet" && is("--peaks")) {
-      std::string value;
-      if (!value_of("--peaks", &value)) return false;
-      if (!parse_count(value, most_peaks, &request->peak_count) || request->peak_count < 1) {
-        *error = "stereonet: --peaks takes a whole number from 1 to " + std::to_string(most_peaks) +
-                 ", not '" + value + "'";
-        return false;
-      }
-    } else if (command == "stereonet" && is("--clusters")) {
-      if (!value_of("--clusters", &request->clusters_file)) return false;
-      if (request->clusters_file.empty()) {
-        *error = "stereonet: --clusters needs a file name" + hint;
-        return false;
-      }
-    } else if (command == "stats" && is("--bins")) {
-      std::string value;
-      if (!value_of("--bins", &value)) return false;
-      std::int64_t bins = 0;
-      if (!parse_count(value, 1000, &bins) || bins < 1) {
-        *error = "stats: --bins takes a whole number from 1 to 1000, not '" + value + "'";
-        return false;
-      }
-      request->bins = static_cast<int>(bins);
-    } else {
-      *error = command + ": unknown option '" + arg + "'" + hint;
+    } else if (!take_option(*command, args, &k, request, error)) {
       return false;
     }
   }
-
-  if (command == "stereonet") return stereonet_operands(operands, request, error);
-  if (request->tsv && !request->npz_file.empty()) {
-    *error = "export: --tsv shapes the text, which --npz writes none of" + hint;
-    return false;
-  }
-  if (!request->points_file.empty() && !request->npz_file.empty()) {
-    *error = "export: --points and --npz write different files: give one of them" + hint;
-    return false;
-  }
-  if (command == "export" && !request->points_file.empty()) {
-    if (request->tsv) {
-      *error = "export: --tsv is for the entries, --points writes a CSV table" + hint;
-      return false;
-    }
-    return run_operands(operands, request, error);
-  }
-  if (command == "peaks" || command == "clusters") return run_operands(operands, request, error);
-
-  const std::size_t wanted = command == "show" ? 3 : 2;
-  if (operands.size() != wanted) {
-    *error = command + ": expects a distance file and an index file" +
-             (command == "show" ? ", then a grid point K or a range A-B" : "") + ", not " +
-             std::to_string(operands.size()) + (operands.size() == 1 ? " operand" : " operands") +
-             hint;
-    return false;
-  }
-  request->distance_file = operands[0];
-  request->index_file = operands[1];
-  if (ends_with(operands[0], ".ngibin") && ends_with(operands[1], ".ngdbin")) {
-    *error = command + ": the distance file (.ngdbin) comes first, then the index file (.ngibin)";
-    return false;
-  }
-  if (command == "show" && !parse_points(operands[2], &request->first, &request->last, error)) {
-    return false;
-  }
-  return true;
+  return command->operands(operands, request, error);
 }
 
 int run_inspector(const std::vector<std::string>& args) {
@@ -533,15 +644,5 @@ int run_inspector(const std::vector<std::string>& args) {
     }
     return status_ok;
   }
-  if (request.command == "check") return run_check(request);
-  if (request.command == "trim") return run_trim(request);
-  if (request.command == "show") return run_show(request);
-  if (request.command == "export") {
-    if (!request.points_file.empty()) return run_export_points(request);
-    return request.npz_file.empty() ? run_export(request) : run_export_npz(request);
-  }
-  if (request.command == "peaks") return run_peaks(request);
-  if (request.command == "clusters") return run_clusters(request);
-  if (request.command == "stereonet") return run_stereonet(request);
-  return run_stats(request);
+  return command_named(request.command)->run(request);
 }

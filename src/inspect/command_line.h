@@ -9,7 +9,21 @@
 
 #include "inspect/inspect_commands.h"
 
-extern const char* const inspect_help_text;
+// The help, made from the commands' table: each command's section of it is
+// written beside its options.
+extern const std::string inspect_help_text;
+
+// An option of a command as the messages name it, and its other spelling
+// where it has one ("-o", "--output").
+struct command_option {
+  std::string command;
+  std::string name;
+  std::string long_name;  // empty when there is none
+};
+
+// Every option the parse takes: for the checks that the help and the
+// manual page name them all.
+std::vector<command_option> command_options();
 
 // Parses args (without the program's name). False with *error, one line
 // without the program's name, for a wrong command line. *done is set when

@@ -7,7 +7,6 @@
 #include <cmath>
 
 #include "inspect/number_text.h"
-#include "inspect/pair_statistics.h"
 
 std::string ramp_colour(double v) {
   // Five stops of the viridis scale, joined in straight lines.
@@ -52,140 +51,165 @@ net_position project_vector(double east, double north, double up) {
 
 // A polyline through the projections of the given unit vectors.
 std::string net_line(const std::vector<std::array<double, 3>>& vectors) {
-  std::string d;
+  svg::path_data d;
   for (const auto& v : vectors) {
     const net_position p = project_vector(v[0], v[1], v[2]);
-    d += (d.empty() ? "M" : "L") + at(page_x(p)) + " " + at(page_y(p));
+    d.to(page_x(p), page_y(p));
   }
-  return "<path d=\"" + d + "\"/>\n";
+  return svg::path(d.text()).closed();
+}
+
+// Great circles through north and south, dipping every 10 degrees to the
+// east and west, and small circles about the north-south axis.
+std::string grid_circles() {
+  std::string out;
+  for (int dip = 10; dip < 180; dip += 10) {
+    if (dip == 90) continue;  // the vertical plane is the north-south diameter, drawn below
+    std::vector<std::array<double, 3>> v;
+    const double across = std::cos(dip * radian), down = -std::sin(dip * radian);
+    for (int a = 0; a <= 180; a += 3) {
+      const double c = std::cos(a * radian), s = std::sin(a * radian);
+      v.push_back({s * across, c, s * down});
+    }
+    out += net_line(v);
+  }
+  for (int cone = 10; cone < 90; cone += 10) {
+    for (double end : {1.0, -1.0}) {
+      std::vector<std::array<double, 3>> v;
+      const double along = end * std::cos(cone * radian), round = std::sin(cone * radian);
+      for (int b = 0; b <= 180; b += 3) {
+        v.push_back({round * std::cos(b * radian), along, -round * std::sin(b * radian)});
+      }
+      out += net_line(v);
+    }
+  }
+  return out;
+}
+
+// The colour bar's gradient, the ramp in ten straight steps.
+std::string ramp_gradient() {
+  std::string stops;
+  for (int k = 0; k <= 10; ++k) {
+    stops += svg::element("stop")
+                 .set("offset", k / 10.0)
+                 .set("stop-color", ramp_colour(k / 10.0))
+                 .closed();
+  }
+  return svg::element("linearGradient")
+      .set("id", "ramp")
+      .set("x1", "0")
+      .set("x2", "1")
+      .set("y1", "0")
+      .set("y2", "0")
+      .around(stops);
 }
 
 }  // namespace
 
-std::string at(double v) { return fixed_text(v, 2); }
-
 double page_x(const net_position& p) { return centre_x + rim * p.x; }
 double page_y(const net_position& p) { return centre_y + rim * p.y; }
 
-std::string text_element(double x, double y, const char* anchor, const std::string& text,
-                         const std::string& extra) {
-  return "<text x=\"" + at(x) + "\" y=\"" + at(y) + "\" text-anchor=\"" + anchor + "\"" + extra +
-         ">" + text + "</text>\n";
-}
-
-std::string line_element(double x1, double y1, double x2, double y2) {
-  return "<line x1=\"" + at(x1) + "\" y1=\"" + at(y1) + "\" x2=\"" + at(x2) + "\" y2=\"" + at(y2) +
-         "\"/>\n";
-}
-
 std::string circle_marker(const char* cls, const net_position& p, double r, const std::string& fill,
                           const char* stroke) {
-  return "<circle class=\"" + std::string(cls) + "\" cx=\"" + at(page_x(p)) + "\" cy=\"" +
-         at(page_y(p)) + "\" r=\"" + at(r) + "\" fill=\"" + fill + "\" stroke=\"" + stroke +
-         "\"/>\n";
+  return svg::circle(page_x(p), page_y(p), r)
+      .in_class(cls)
+      .set("fill", fill)
+      .set("stroke", stroke)
+      .closed();
 }
 
 std::string square_marker(const char* cls, const net_position& p, double half,
                           const std::string& fill, const char* stroke) {
-  return "<rect class=\"" + std::string(cls) + "\" x=\"" + at(page_x(p) - half) + "\" y=\"" +
-         at(page_y(p) - half) + "\" width=\"" + at(2 * half) + "\" height=\"" + at(2 * half) +
-         "\" fill=\"" + fill + "\" stroke=\"" + stroke + "\"/>\n";
+  return svg::rect(page_x(p) - half, page_y(p) - half, 2 * half, 2 * half)
+      .in_class(cls)
+      .set("fill", fill)
+      .set("stroke", stroke)
+      .closed();
 }
 
 std::string svg_start(std::string_view opening, const std::string& title) {
-  std::string out = svg_document_start(opening, 960, 640, title);
-  out += "<clipPath id=\"net\"><circle cx=\"" + at(centre_x) + "\" cy=\"" + at(centre_y) +
-         "\" r=\"" + at(rim) + "\"/></clipPath>\n";
-  return out;
+  return svg::page_start(opening, page, title) +
+         svg::element("clipPath")
+             .set("id", "net")
+             .holding(svg::circle(centre_x, centre_y, rim).tag());
 }
 
 std::string net_grid(bool over_cells) {
-  std::string out;
-  {
-    out += over_cells
-               ? "<g class=\"grid\" fill=\"none\" stroke=\"white\" stroke-opacity=\"0.55\" "
-                 "stroke-width=\"0.7\">\n"
-               : "<g class=\"grid\" fill=\"none\" stroke=\"#c8c8c8\" stroke-width=\"0.7\">\n";
-    // Great circles through north and south, dipping every 10 degrees to
-    // the east and west, and small circles about the north-south axis.
-    for (int dip = 10; dip < 180; dip += 10) {
-      if (dip == 90) continue;  // the vertical plane is the north-south diameter, drawn below
-      std::vector<std::array<double, 3>> v;
-      const double across = std::cos(dip * radian), down = -std::sin(dip * radian);
-      for (int a = 0; a <= 180; a += 3) {
-        const double c = std::cos(a * radian), s = std::sin(a * radian);
-        v.push_back({s * across, c, s * down});
-      }
-      out += net_line(v);
-    }
-    for (int cone = 10; cone < 90; cone += 10) {
-      for (double end : {1.0, -1.0}) {
-        std::vector<std::array<double, 3>> v;
-        const double along = end * std::cos(cone * radian), round = std::sin(cone * radian);
-        for (int b = 0; b <= 180; b += 3) {
-          v.push_back({round * std::cos(b * radian), along, -round * std::sin(b * radian)});
-        }
-        out += net_line(v);
-      }
-    }
-    out += line_element(centre_x, centre_y - rim, centre_x, centre_y + rim);
-    out += line_element(centre_x - rim, centre_y, centre_x + rim, centre_y);
-    out += "</g>\n";
+  svg::element g = svg::group("grid");
+  g.set("fill", "none");
+  if (over_cells) {
+    g.set("stroke", "white").set("stroke-opacity", "0.55");
+  } else {
+    g.set("stroke", "#c8c8c8");
   }
-  return out;
+  g.set("stroke-width", "0.7");
+  return g.around(grid_circles() +
+                  svg::line(centre_x, centre_y - rim, centre_x, centre_y + rim).closed() +
+                  svg::line(centre_x - rim, centre_y, centre_x + rim, centre_y).closed());
+}
+
+std::string page_heading(const std::string& title, const std::string& subtitle,
+                         const std::string& files) {
+  return svg::text(page_width / 2, 24, "middle").set("font-size", "16").holding(title) +
+         svg::text(page_width / 2, 44, "middle").set("font-size", "14").holding(subtitle) +
+         svg::text(page_width / 2, 62, "middle").set("fill", "#555").holding(svg::escaped(files));
 }
 
 std::string net_disc() {
-  return "<circle cx=\"" + at(centre_x) + "\" cy=\"" + at(centre_y) + "\" r=\"" + at(rim) +
-         "\" fill=\"white\"/>\n";
+  return svg::circle(centre_x, centre_y, rim).set("fill", "white").closed();
 }
 
 std::string net_rim() {
-  std::string out;
-  out += "<circle class=\"primitive\" cx=\"" + at(centre_x) + "\" cy=\"" + at(centre_y) +
-         "\" r=\"" + at(rim) + "\" fill=\"none\" stroke=\"black\"/>\n";
-  out += "<g class=\"rim-ticks\" stroke=\"black\">\n";
+  std::string ticks;
   for (int trend = 0; trend < 360; trend += 10) {
     const double s = std::sin(trend * radian), c = std::cos(trend * radian);
     const double length = trend % 90 == 0 ? 10 : 6;
-    out += line_element(centre_x + rim * s, centre_y - rim * c, centre_x + (rim + length) * s,
-                        centre_y - (rim + length) * c);
+    ticks += svg::line(centre_x + rim * s, centre_y - rim * c, centre_x + (rim + length) * s,
+                       centre_y - (rim + length) * c)
+                 .closed();
   }
-  out += "</g>\n";
-  out += "<line x1=\"" + at(centre_x - 5) + "\" y1=\"" + at(centre_y) + "\" x2=\"" +
-         at(centre_x + 5) + "\" y2=\"" + at(centre_y) + "\" stroke=\"black\"/>\n";
-  out += "<line x1=\"" + at(centre_x) + "\" y1=\"" + at(centre_y - 5) + "\" x2=\"" + at(centre_x) +
-         "\" y2=\"" + at(centre_y + 5) + "\" stroke=\"black\"/>\n";
-  out += text_element(centre_x, centre_y - rim - 16, "middle", "N",
-                      " font-size=\"16\" font-weight=\"bold\"");
-  return out;
+  return svg::circle(centre_x, centre_y, rim)
+             .in_class("primitive")
+             .set("fill", "none")
+             .set("stroke", "black")
+             .closed() +
+         svg::group("rim-ticks").set("stroke", "black").around(ticks) +
+         svg::line(centre_x - 5, centre_y, centre_x + 5, centre_y).set("stroke", "black").closed() +
+         svg::line(centre_x, centre_y - 5, centre_x, centre_y + 5).set("stroke", "black").closed() +
+         svg::text(centre_x, centre_y - rim - 16, "middle")
+             .set("font-size", "16")
+             .set("font-weight", "bold")
+             .holding("N");
 }
 
 std::string colour_bar(double y, const std::vector<std::pair<double, std::string>>& below,
                        const std::vector<std::string>& above, const std::string& title_below,
                        const std::string& title_above) {
-  std::string out = "<linearGradient id=\"ramp\" x1=\"0\" x2=\"1\" y1=\"0\" y2=\"0\">\n";
-  for (int k = 0; k <= 10; ++k) {
-    out += "<stop offset=\"" + at(k / 10.0) + "\" stop-color=\"" + ramp_colour(k / 10.0) + "\"/>\n";
-  }
-  out += "</linearGradient>\n";
   const double width = panel_right - panel_left - 20;
   const double left = panel_left + 10;
-  out += "<rect class=\"colour-bar\" x=\"" + at(left) + "\" y=\"" + at(y) + "\" width=\"" +
-         at(width) + "\" height=\"14\" fill=\"url(#ramp)\" stroke=\"black\"/>\n";
-  out += "<g class=\"bar-ticks\" stroke=\"black\">\n";
+  std::string ticks;
   for (const auto& [v, label] : below) {
-    out += line_element(left + width * v, y + 14, left + width * v, y + 19);
-    if (!above.empty()) out += line_element(left + width * v, y - 5, left + width * v, y);
+    ticks += svg::line(left + width * v, y + 14, left + width * v, y + 19).closed();
+    if (!above.empty()) ticks += svg::line(left + width * v, y - 5, left + width * v, y).closed();
   }
-  out += "</g>\n";
+  std::string out = ramp_gradient();
+  out += svg::rect(left, y)
+             .in_class("colour-bar")
+             .set("width", width)
+             .set("height", "14")
+             .set("fill", "url(#ramp)")
+             .set("stroke", "black")
+             .closed();
+  out += svg::group("bar-ticks").set("stroke", "black").around(ticks);
   for (std::size_t k = 0; k < below.size(); ++k) {
     const double x = left + width * below[k].first;
-    out += text_element(x, y + 31, "middle", below[k].second);
-    if (k < above.size()) out += text_element(x, y - 8, "middle", above[k]);
+    out += svg::text(x, y + 31, "middle").holding(below[k].second);
+    if (k < above.size()) out += svg::text(x, y - 8, "middle").holding(above[k]);
   }
-  out += text_element(left + width / 2, y + 47, "middle", title_below);
-  if (!title_above.empty()) out += text_element(left + width / 2, y - 24, "middle", title_above);
+  out += svg::text(left + width / 2, y + 47, "middle").holding(title_below);
+  if (!title_above.empty()) {
+    out += svg::text(left + width / 2, y - 24, "middle").holding(title_above);
+  }
   return out;
 }
 
@@ -206,32 +230,25 @@ double cell_top(std::size_t cell) {
 
 std::string density_cells_of(const std::vector<double>& shade,
                              const std::vector<std::int64_t>& counts, const char* cls) {
-  std::string out = "<g class=\"" + std::string(cls) + "\" clip-path=\"url(#net)\">\n";
+  std::string cells;
   for (std::size_t cell = 0; cell < counts.size(); ++cell) {
     if (counts[cell] == 0) continue;
-    // A hair wider than the cell, so that smoothing leaves no seams.
-    out += "<rect x=\"" + at(cell_left(cell)) + "\" y=\"" + at(cell_top(cell)) + "\" width=\"" +
-           at(cell_size + 0.3) + "\" height=\"" + at(cell_size + 0.3) + "\" fill=\"" +
-           ramp_colour(shade[cell]) + "\"/>\n";
+    cells += cell_rect(cell, ramp_colour(shade[cell]));
   }
-  return out + "</g>\n";
+  return svg::group(cls).set("clip-path", "url(#net)").around(cells);
+}
+
+std::string cell_rect(std::size_t cell, const std::string& fill) {
+  // A hair wider than the cell, so that smoothing leaves no seams.
+  return svg::rect(cell_left(cell), cell_top(cell), cell_size + 0.3, cell_size + 0.3)
+      .set("fill", fill)
+      .closed();
 }
 
 std::vector<std::pair<double, std::string>> count_labels(std::int64_t top) {
-  std::vector<std::pair<double, std::string>> labels;
   if (top <= 0) return {{0.0, "0"}};
-  std::int64_t step = 1;
-  for (std::int64_t power = 1;; power *= 10) {
-    bool found = false;
-    for (std::int64_t m : {1, 2, 5}) {
-      if (top <= 5 * m * power) {
-        step = m * power;
-        found = true;
-        break;
-      }
-    }
-    if (found) break;
-  }
+  const std::int64_t step = svg::count_step(top);
+  std::vector<std::pair<double, std::string>> labels;
   for (std::int64_t c = 0; c <= top; c += step) {
     labels.emplace_back(static_cast<double>(c) / static_cast<double>(top), std::to_string(c));
   }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "inspect/net_projection.h"
+#include "inspect/svg.h"
 
 // A colour of the sequential scale at v in [0, 1] (outside clamped), dark
 // blue-violet to yellow, lightness rising all the way: it reads in grey
@@ -27,7 +28,8 @@ constexpr double radian = std::numbers::pi / 180;
 
 // The page: the net on the left, the colour bar, legend and histogram on
 // the right.
-constexpr double page_width = 960, page_height = 640;
+constexpr svg::page_size page = {960, 640};
+constexpr double page_width = page.width;
 constexpr double centre_x = 320, centre_y = 350, rim = 240;
 constexpr double panel_left = 620, panel_right = 930;
 
@@ -36,15 +38,11 @@ constexpr double panel_left = 620, panel_right = 930;
 constexpr int density_cells = 60;
 constexpr double cell_size = 2 * rim / density_cells;
 
-// A coordinate as the pictures write it: two decimals.
-std::string at(double v);
-
 double page_x(const net_position& p);
 double page_y(const net_position& p);
 
-std::string text_element(double x, double y, const char* anchor, const std::string& text,
-                         const std::string& extra = "");
-std::string line_element(double x1, double y1, double x2, double y2);
+// Markers of an axis at its place on the net, in the class that tells
+// which axis they show.
 std::string circle_marker(const char* cls, const net_position& p, double r, const std::string& fill,
                           const char* stroke);
 std::string square_marker(const char* cls, const net_position& p, double half,
@@ -52,6 +50,10 @@ std::string square_marker(const char* cls, const net_position& p, double half,
 
 // The document's start with the net's clip path.
 std::string svg_start(std::string_view opening, const std::string& title);
+
+// The title, the subtitle and the files (escaped here) across the top.
+std::string page_heading(const std::string& title, const std::string& subtitle,
+                         const std::string& files);
 
 // The 10-degree equatorial net. Beneath markers it is light grey; over the
 // cells of a density, which would hide it, half-transparent white.
@@ -85,6 +87,9 @@ double cell_top(std::size_t cell);
 // The cells that hold anything, each in the ramp's colour at its shade.
 std::string density_cells_of(const std::vector<double>& shade,
                              const std::vector<std::int64_t>& counts, const char* cls);
+
+// One cell of the net filled in fill.
+std::string cell_rect(std::size_t cell, const std::string& fill);
 
 // Round steps for a bar over [0, top]: at most five.
 std::vector<std::pair<double, std::string>> count_labels(std::int64_t top);

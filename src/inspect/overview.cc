@@ -10,7 +10,6 @@
 #include "inspect/kamb.h"
 #include "inspect/net_svg.h"
 #include "inspect/number_text.h"
-#include "inspect/pair_statistics.h"
 
 namespace {
 
@@ -20,7 +19,21 @@ constexpr const char* noise_colour = "#c8c8c8";
 constexpr const char* other_cluster_colour = "#555555";
 // Text of the keys that list rows: smaller than the labels, so that a row
 // with both axes fits the panel.
-constexpr const char* row_font = " font-size=\"11\"";
+std::string row_text(double x, double y, const std::string& text) {
+  return svg::text(x, y, "start").set("font-size", "11").holding(text);
+}
+
+std::string bold_text(double x, double y, const char* anchor, const std::string& text) {
+  return svg::text(x, y, anchor).set("font-weight", "bold").holding(text);
+}
+
+// The number of a peak, on the net and in the key.
+std::string peak_number(double x, double y, const std::string& number) {
+  return svg::text(x, y, "middle")
+      .set("font-size", "11")
+      .set("font-weight", "bold")
+      .holding(number);
+}
 
 // The grid points with the most neighbours on top.
 std::string count_markers(const std::vector<zel_values>& values, const overview_picture& picture,
@@ -30,13 +43,13 @@ std::string count_markers(const std::vector<zel_values>& values, const overview_
   std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
     return picture.counts[a] < picture.counts[b];
   });
-  std::string out = "<g class=\"grid-points\" stroke-width=\"0.4\">\n";
+  std::string markers;
   for (std::size_t k : order) {
-    out += circle_marker(
+    markers += circle_marker(
         "s1", project_axis(values[k][0], values[k][1]), 3.5,
         ramp_colour(static_cast<double>(picture.counts[k]) / static_cast<double>(top)), "black");
   }
-  return out + "</g>\n";
+  return svg::group("grid-points").set("stroke-width", "0.4").around(markers);
 }
 
 std::string count_cells(const std::vector<zel_values>& values, const overview_picture& picture,
@@ -88,13 +101,13 @@ std::string cluster_markers(const std::vector<zel_values>& values,
     const auto key = [](std::size_t r) { return r == cluster_ranks::noise_rank ? 0 : r + 1; };
     return key(a.first) < key(b.first);
   });
-  std::string out = "<g class=\"grid-points\" stroke-width=\"0.4\">\n";
+  std::string markers;
   for (const auto& [rank, k] : order) {
     const bool noise = rank == cluster_ranks::noise_rank;
-    out += circle_marker("s1", project_axis(values[k][0], values[k][1]), noise ? 2.5 : 3.5,
-                         cluster_ranks::colour(rank), noise ? "#8c8c8c" : "black");
+    markers += circle_marker("s1", project_axis(values[k][0], values[k][1]), noise ? 2.5 : 3.5,
+                             cluster_ranks::colour(rank), noise ? "#8c8c8c" : "black");
   }
-  return out + "</g>\n";
+  return svg::group("grid-points").set("stroke-width", "0.4").around(markers);
 }
 
 // Each cell in the label most of its axes carry; a tie goes to the larger
@@ -108,7 +121,7 @@ std::string cluster_cells(const std::vector<zel_values>& values,
     cell_ranks.emplace_back(cell_of(project_axis(values[k][0], values[k][1])), ranks.of(labels[k]));
   }
   std::sort(cell_ranks.begin(), cell_ranks.end());
-  std::string out = "<g class=\"cluster-cells\" clip-path=\"url(#net)\">\n";
+  std::string cells;
   for (std::size_t a = 0; a < cell_ranks.size();) {
     const std::size_t cell = cell_ranks[a].first;
     std::size_t best = 0, best_count = 0;
@@ -124,26 +137,24 @@ std::string cluster_cells(const std::vector<zel_values>& values,
       }
       b = e;
     }
-    out += "<rect x=\"" + at(cell_left(cell)) + "\" y=\"" + at(cell_top(cell)) + "\" width=\"" +
-           at(cell_size + 0.3) + "\" height=\"" + at(cell_size + 0.3) + "\" fill=\"" +
-           cluster_ranks::colour(best) + "\"/>\n";
+    cells += cell_rect(cell, cluster_ranks::colour(best));
     a = b;
   }
-  return out + "</g>\n";
+  return svg::group("cluster-cells").set("clip-path", "url(#net)").around(cells);
 }
 
 // The mean axes of each cluster, large and ringed in black, over the grid
 // points.
 std::string cluster_means(const std::vector<overview_cluster>& clusters) {
-  std::string out = "<g class=\"cluster-means\" stroke-width=\"1.5\">\n";
+  std::string markers;
   for (std::size_t r = clusters.size(); r-- > 0;) {
     const overview_cluster& c = clusters[r];
     if (!c.mean_known) continue;
     const std::string fill = cluster_colour(r);
-    out += circle_marker("mean-s1", project_axis(c.s1.trend, c.s1.plunge), 8, fill, "black");
-    out += square_marker("mean-s3", project_axis(c.s3.trend, c.s3.plunge), 7, fill, "black");
+    markers += circle_marker("mean-s1", project_axis(c.s1.trend, c.s1.plunge), 8, fill, "black");
+    markers += square_marker("mean-s3", project_axis(c.s3.trend, c.s3.plunge), 7, fill, "black");
   }
-  return out + "</g>\n";
+  return svg::group("cluster-means").set("stroke-width", "1.5").around(markers);
 }
 
 std::string lower_axis_text(const axis_direction& a) {
@@ -151,12 +162,25 @@ std::string lower_axis_text(const axis_direction& a) {
 }
 
 std::string key_disc(double x, double y, const std::string& fill, double r = 4) {
-  return "<circle cx=\"" + at(x) + "\" cy=\"" + at(y) + "\" r=\"" + at(r) + "\" fill=\"" + fill +
-         "\" stroke=\"black\" stroke-width=\"0.4\"/>\n";
+  return svg::circle(x, y, r)
+      .set("fill", fill)
+      .set("stroke", "black")
+      .set("stroke-width", "0.4")
+      .closed();
 }
 
 std::string grid_points_text(std::int64_t n) {
   return std::to_string(n) + (n == 1 ? " grid point" : " grid points");
+}
+
+// The markers of a cluster's mean axes, in white, at the key's row y.
+std::string mean_key(double x, double y) {
+  const auto ringed = [](svg::element e) {
+    return e.set("fill", "white").set("stroke", "black").set("stroke-width", "1.5").closed();
+  };
+  return ringed(svg::circle(x + 6, y - 4).set("r", "7")) +
+         ringed(svg::rect(x + 22, y - 10).set("width", "12").set("height", "12")) +
+         row_text(x + 42, y, "a cluster's mean &#963;1 and &#963;3, in its colour");
 }
 
 // The clusters' colours, sizes and mean axes, from y down; *y is left
@@ -164,12 +188,10 @@ std::string grid_points_text(std::int64_t n) {
 std::string cluster_key(const overview_picture& picture, std::int64_t noise, double* y) {
   const double x = panel_left + 14;
   const std::vector<overview_cluster>& clusters = picture.clusters;
-  std::string out = "<g class=\"cluster-key\">\n";
-  out += text_element(x, *y, "start",
-                      std::to_string(clusters.size()) +
-                          (clusters.size() == 1 ? " cluster" : " clusters") + " of " +
-                          xml_escaped(picture.labels_file),
-                      " font-weight=\"bold\"");
+  std::string out = bold_text(x, *y, "start",
+                              std::to_string(clusters.size()) +
+                                  (clusters.size() == 1 ? " cluster" : " clusters") + " of " +
+                                  svg::escaped(picture.labels_file));
   *y += 18;
   for (std::size_t r = 0; r < std::min(cluster_colours, clusters.size()); ++r) {
     const overview_cluster& c = clusters[r];
@@ -179,7 +201,7 @@ std::string cluster_key(const overview_picture& picture, std::int64_t noise, dou
     row += c.mean_known
                ? ", mean &#963;1 " + lower_axis_text(c.s1) + ", &#963;3 " + lower_axis_text(c.s3)
                : ", no mean state";
-    out += text_element(x + 18, *y, "start", row, row_font);
+    out += row_text(x + 18, *y, row);
     *y += 16;
   }
   if (clusters.size() > cluster_colours) {
@@ -187,41 +209,41 @@ std::string cluster_key(const overview_picture& picture, std::int64_t noise, dou
     for (std::size_t r = cluster_colours; r < clusters.size(); ++r) members += clusters[r].members;
     out += key_disc(x + 6, *y - 4, other_cluster_colour);
     const std::size_t others = clusters.size() - cluster_colours;
-    out +=
-        text_element(x + 18, *y, "start",
-                     std::to_string(others) +
-                         (others == 1 ? " smaller cluster: " : " smaller clusters, one shade: ") +
-                         grid_points_text(members),
-                     row_font);
+    out += row_text(x + 18, *y,
+                    std::to_string(others) +
+                        (others == 1 ? " smaller cluster: " : " smaller clusters, one shade: ") +
+                        grid_points_text(members));
     *y += 16;
   }
   out += key_disc(x + 6, *y - 4, noise_colour, 3);
-  out += text_element(x + 18, *y, "start", "noise: " + grid_points_text(noise), row_font);
+  out += row_text(x + 18, *y, "noise: " + grid_points_text(noise));
   *y += 20;
-  out += "<circle cx=\"" + at(x + 6) + "\" cy=\"" + at(*y - 4) +
-         "\" r=\"7\" fill=\"white\" stroke=\"black\" stroke-width=\"1.5\"/>\n";
-  out += "<rect x=\"" + at(x + 22) + "\" y=\"" + at(*y - 10) +
-         "\" width=\"12\" height=\"12\" fill=\"white\" stroke=\"black\" stroke-width=\"1.5\"/>\n";
-  out += text_element(x + 42, *y, "start", "a cluster's mean &#963;1 and &#963;3, in its colour",
-                      row_font);
+  out += mean_key(x, *y);
   *y += 22;
-  return out + "</g>\n";
+  return svg::group("cluster-key").around(out);
+}
+
+// A peak's white disc.
+svg::element peak_disc(double x, double y, const char* r) {
+  return std::move(svg::circle(x, y)
+                       .set("r", r)
+                       .set("fill", "white")
+                       .set("stroke", "black")
+                       .set("stroke-width", "1.2"));
 }
 
 // The peaks as numbered white discs on their sigma-1 axes, the densest on
 // top.
 std::string peak_marks(const overview_picture& picture, const std::vector<zel_values>& values) {
-  std::string out = "<g class=\"peaks\">\n";
+  std::string marks;
   for (std::size_t r = picture.peaks.size(); r-- > 0;) {
     const std::size_t k = static_cast<std::size_t>(picture.peaks[r].index - 1);
     if (k >= values.size()) continue;
     const net_position p = project_axis(values[k][0], values[k][1]);
-    out += "<circle class=\"peak\" cx=\"" + at(page_x(p)) + "\" cy=\"" + at(page_y(p)) +
-           "\" r=\"9\" fill=\"white\" stroke=\"black\" stroke-width=\"1.2\"/>\n";
-    out += text_element(page_x(p), page_y(p) + 4, "middle", std::to_string(r + 1),
-                        " font-size=\"11\" font-weight=\"bold\"");
+    marks += peak_disc(page_x(p), page_y(p), "9").in_class("peak").closed();
+    marks += peak_number(page_x(p), page_y(p) + 4, std::to_string(r + 1));
   }
-  return out + "</g>\n";
+  return svg::group("peaks").around(marks);
 }
 
 // The peaks by rank, as many as fit above the panel's foot.
@@ -229,22 +251,16 @@ std::string peak_key(const overview_picture& picture, const std::vector<zel_valu
                      double y) {
   constexpr double foot = 628, row = 15;
   const double x = panel_left + 14;
-  std::string out = "<g class=\"peak-key\">\n";
-  out += "<circle cx=\"" + at(x + 6) + "\" cy=\"" + at(y - 4) +
-         "\" r=\"8\" fill=\"white\" stroke=\"black\" stroke-width=\"1.2\"/>\n";
-  out += text_element(x + 6, y, "middle", "1", " font-size=\"11\" font-weight=\"bold\"");
-  out += text_element(x + 20, y, "start",
-                      "peaks by density at s = t, densest first:", " font-weight=\"bold\"");
+  std::string out = peak_disc(x + 6, y - 4, "8").closed();
+  out += peak_number(x + 6, y, "1");
+  out += bold_text(x + 20, y, "start", "peaks by density at s = t, densest first:");
   y += 18;
-  out +=
-      text_element(x, y, "start", "rank: grid point (density), its &#963;1 on the net", row_font);
+  out += row_text(x, y, "rank: grid point (density), its &#963;1 on the net");
   y += 16;
   const std::size_t shown = picture.peaks.size();
   for (std::size_t r = 0; r < shown; ++r) {
     if (y + row > foot && r + 1 < shown) {
-      out +=
-          text_element(x, y, "start",
-                       "and " + std::to_string(shown - r) + " more, numbered on the net", row_font);
+      out += row_text(x, y, "and " + std::to_string(shown - r) + " more, numbered on the net");
       break;
     }
     const overview_peak& p = picture.peaks[r];
@@ -255,17 +271,17 @@ std::string peak_key(const overview_picture& picture, const std::vector<zel_valu
       text += ", &#963;1 " + direction_text(axis_vector(values[k][0], values[k][1])) +
               ", &#963;3 " + direction_text(axis_vector(values[k][2], values[k][3]));
     }
-    out += text_element(x, y, "start", text, row_font);
+    out += row_text(x, y, text);
     y += row;
   }
-  return out + "</g>\n";
+  return svg::group("peak-key").around(out);
 }
 
 // How the grid points are drawn, from y down.
 std::string overview_legend(const overview_picture& picture, bool density, double* y) {
   const double x = panel_left + 14;
   const bool clusters = picture.labels != nullptr;
-  std::string out = "<g class=\"legend\">\n";
+  std::string out;
   std::vector<std::string> lines;
   if (density && clusters) {
     lines = {"more than " + std::to_string(marker_limit) + " grid points: drawn on " +
@@ -282,10 +298,42 @@ std::string overview_legend(const overview_picture& picture, bool density, doubl
   }
   lines.push_back("lower hemisphere, equal area");
   for (const std::string& line : lines) {
-    out += text_element(x, *y, "start", line);
+    out += svg::text(x, *y, "start").holding(line);
     *y += 18;
   }
-  return out + "</g>\n";
+  return svg::group("legend").around(out);
+}
+
+// The grid points by cluster on the net, with the clusters' means, and
+// their key from the top of the panel; *y is left below it.
+std::string cluster_view(const overview_picture& picture, const std::vector<zel_values>& values,
+                         std::size_t n, double* y) {
+  const bool density = n > marker_limit;
+  const cluster_ranks ranks(picture.clusters);
+  std::string out = density ? cluster_cells(values, *picture.labels, ranks, n)
+                            : cluster_markers(values, *picture.labels, ranks, n);
+  if (picture.grid && density) out += net_grid(true);
+  out += net_rim();
+  out += cluster_means(picture.clusters);
+  std::int64_t noise = 0;
+  for (std::size_t k = 0; k < n; ++k) noise += (*picture.labels)[k] == noise_label;
+  *y = 96;
+  return out + cluster_key(picture, noise, y);
+}
+
+// The grid points by their number of neighbours on the net, with the
+// colour bar up to top.
+std::string count_view(const overview_picture& picture, const std::vector<zel_values>& values,
+                       std::size_t n, std::int64_t top) {
+  const bool density = n > marker_limit;
+  std::string out =
+      density ? count_cells(values, picture, n, top) : count_markers(values, picture, n, top);
+  if (picture.grid && density) out += net_grid(true);
+  return out + net_rim() +
+         colour_bar(
+             110, count_labels(top), {},
+             density ? "mean neighbours per grid point in the cell" : "neighbours per grid point",
+             "");
 }
 
 }  // namespace
@@ -332,40 +380,21 @@ std::string render_overview(const overview_picture& picture) {
   const std::string what = grid_points_text(static_cast<std::int64_t>(n));
   std::string out =
       svg_start(stereonet_svg_opening, "&#963;1 axes of " + what + ": " + picture.files);
-  out += text_element(page_width / 2, 24, "middle", "&#963;1 axes of " + what, " font-size=\"16\"");
-  out += text_element(page_width / 2, 44, "middle",
+  out += page_heading("&#963;1 axes of " + what,
                       "neighbours below t = " + float_text(picture.threshold) + ": " +
                           std::to_string(low) + " to " + std::to_string(high) + " per grid point",
-                      " font-size=\"14\"");
-  out += text_element(page_width / 2, 62, "middle", xml_escaped(picture.files), " fill=\"#555\"");
+                      picture.files);
   out += net_disc();
   if (picture.grid && !density) out += net_grid(false);
-  const std::int64_t top = std::max<std::int32_t>(high, 1);
   double y = 220;
-  if (picture.labels != nullptr) {
-    const cluster_ranks ranks(picture.clusters);
-    out += density ? cluster_cells(values, *picture.labels, ranks, n)
-                   : cluster_markers(values, *picture.labels, ranks, n);
-    if (picture.grid && density) out += net_grid(true);
-    out += net_rim();
-    out += cluster_means(picture.clusters);
-    std::int64_t noise = 0;
-    for (std::size_t k = 0; k < n; ++k) noise += (*picture.labels)[k] == noise_label;
-    y = 96;
-    out += cluster_key(picture, noise, &y);
-  } else {
-    out += density ? count_cells(values, picture, n, top) : count_markers(values, picture, n, top);
-    if (picture.grid && density) out += net_grid(true);
-    out += net_rim();
-    out += colour_bar(
-        110, count_labels(top), {},
-        density ? "mean neighbours per grid point in the cell" : "neighbours per grid point", "");
-  }
+  out += picture.labels != nullptr
+             ? cluster_view(picture, values, n, &y)
+             : count_view(picture, values, n, std::max<std::int32_t>(high, 1));
   out += overview_legend(picture, density, &y);
   if (!picture.peaks.empty()) {
     out += peak_marks(picture, values);
     out += peak_key(picture, values, y + 14);
   }
-  out += "</svg>\n";
+  out += svg::page_end();
   return out;
 }

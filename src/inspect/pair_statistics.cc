@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "inspect/number_text.h"
+#include "inspect/svg.h"
 
 namespace {
 
@@ -105,58 +106,17 @@ std::string render_statistics(const pair_statistics& s) {
   return out;
 }
 
-std::string svg_document_start(std::string_view opening, int width, int height,
-                               std::string_view title) {
-  const std::string w = std::to_string(width);
-  const std::string h = std::to_string(height);
-  std::string out(opening);
-  out += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + w + "\" height=\"" + h +
-         "\" viewBox=\"0 0 " + w + " " + h + "\" font-family=\"sans-serif\" font-size=\"12\">\n";
-  out += "<title>" + xml_escaped(title) + "</title>\n";
-  out += "<rect x=\"0\" y=\"0\" width=\"" + w + "\" height=\"" + h + "\" fill=\"white\"/>\n";
-  return out;
-}
-
-std::string xml_escaped(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
-
 std::string pairs_text(std::int64_t n) { return std::to_string(n) + (n == 1 ? " pair" : " pairs"); }
 
 namespace {
+
+constexpr svg::page_size histogram_page = {640, 380};
+constexpr const char* bar_colour = "#4a78a8";
 
 // The picture's room for one character of its 12-pixel labels: wide enough
 // for the digits of the common sans-serif faces, so that a label measured
 // by it fits wherever the viewer draws it.
 constexpr double char_room = 0.65 * svg_font_size;
-
-// 1, 2 or 5 times a power of ten: the smallest of these not below raw.
-double round_step(double raw) {
-  const double power = std::pow(10.0, std::floor(std::log10(raw)));
-  for (double m : {1.0, 2.0, 5.0}) {
-    if (m * power >= raw * (1 - 1e-9)) return m * power;
-  }
-  return 10 * power;
-}
 
 // The significant digits that write v (> 0) to within a part in 10^5 of
 // itself, and the first of them.
@@ -198,152 +158,179 @@ std::size_t tick_bins(std::size_t n, double threshold) {
   return best;
 }
 
-// The step of the count axis: 1, 2 or 5 times a power of ten, at most five
-// steps up to the fullest bin.
-std::int64_t count_step(std::int64_t most) {
-  for (std::int64_t power = 1;; power *= 10) {
-    for (std::int64_t m : {1, 2, 5}) {
-      if (most <= 5 * m * power) return m * power;
-    }
-  }
-}
-
 // The step of the angle axis in degrees: about seven steps, 1, 2 or 5 times
 // a power of ten, or above 10 degrees a divisor of 90 as angles are read.
 double degree_step(double most) {
   const double raw = most / 7;
-  if (raw <= 10) return round_step(raw);
+  if (raw <= 10) return svg::round_step(raw);
   for (double step : {15.0, 30.0, 45.0}) {
     if (step >= raw) return step;
   }
   return 90;
 }
 
-std::string at(double v) { return fixed_text(v, 2); }
-
-std::string text_element(double x, double y, const char* anchor, const std::string& text) {
-  return "<text x=\"" + at(x) + "\" y=\"" + at(y) + "\" text-anchor=\"" + anchor + "\">" + text +
-         "</text>\n";
+std::int64_t fullest_bin(const pair_statistics& s) {
+  return s.bins.empty() ? 0 : *std::max_element(s.bins.begin(), s.bins.end());
 }
 
-std::string line_element(double x1, double y1, double x2, double y2) {
-  return "<line x1=\"" + at(x1) + "\" y1=\"" + at(y1) + "\" x2=\"" + at(x2) + "\" y2=\"" + at(y2) +
-         "\"/>\n";
+// Where the plot lies on the page and how distances and counts map onto
+// it. The count axis runs to a whole step at or above the fullest bin; its
+// widest label, the top one, sets the left margin.
+struct histogram_frame {
+  explicit histogram_frame(const pair_statistics& s)
+      : n(std::max<std::size_t>(s.bins.size(), 1)),
+        t(s.threshold),
+        step(svg::count_step(fullest_bin(s))),
+        count_top(std::max<std::int64_t>(step, (fullest_bin(s) + step - 1) / step * step)),
+        left(svg_count_title_right + 6 +
+             char_room * static_cast<double>(std::to_string(count_top).size()) + 8),
+        plot_w(histogram_page.width - left - right),
+        base(top + plot_h) {}
+
+  static constexpr double top = 90, bottom = 50, right = 24;
+  static constexpr double plot_h = histogram_page.height - top - bottom;
+
+  double x_of(double d) const { return left + plot_w * d / t; }
+  double x_of_edge(std::size_t k) const {
+    return left + plot_w * static_cast<double>(k) / static_cast<double>(n);
+  }
+  double y_of(std::int64_t count) const {
+    return base - plot_h * static_cast<double>(count) / static_cast<double>(count_top);
+  }
+
+  std::size_t n;  // bins, at least one
+  double t;
+  std::int64_t step, count_top;
+  double left, plot_w, base;
+};
+
+// Grid lines behind the bars, then the bars side by side. At many bins a
+// bar is less than a pixel wide, and an outline of another colour would
+// hide it: the outline, half a pixel each side, is the bar's own colour and
+// only closes the faint seams that smoothing leaves between bars.
+std::string histogram_bars(const pair_statistics& s, const histogram_frame& f) {
+  std::string grid;
+  for (std::int64_t c = f.step; c <= f.count_top; c += f.step) {
+    grid += svg::line(f.left, f.y_of(c), f.left + f.plot_w, f.y_of(c)).closed();
+  }
+  std::string bars;
+  for (std::size_t k = 0; k < s.bins.size(); ++k) {
+    if (s.bins[k] == 0) continue;
+    const double x0 = std::round(f.x_of_edge(k) * 100) / 100;
+    const double x1 = std::round(f.x_of_edge(k + 1) * 100) / 100;
+    const double y = f.y_of(s.bins[k]);
+    bars += svg::rect(x0, y, x1 - x0, f.base - y)
+                .set("fill", bar_colour)
+                .holding(svg::tooltip("[" + edge(s, k) + ", " + edge(s, k + 1) +
+                                      "): " + std::to_string(s.bins[k])));
+  }
+  return svg::group("grid").set("stroke", "#e0e0e0").around(grid) +
+         svg::group("bars").set("stroke", bar_colour).set("stroke-width", "1").around(bars);
+}
+
+// The frame's left and bottom edges, and the counts up the left.
+std::string count_axis(const histogram_frame& f) {
+  std::string ticks, labels;
+  for (std::int64_t c = 0; c <= f.count_top; c += f.step) {
+    ticks += svg::line(f.left - 5, f.y_of(c), f.left, f.y_of(c)).closed();
+    labels += svg::text(f.left - 8, f.y_of(c) + 4, "end").holding(std::to_string(c));
+  }
+  const svg::path_data edges =
+      svg::path_data().move(f.left, f.top).vertical(f.base).horizontal(f.left + f.plot_w);
+  return svg::path(edges.text()).set("fill", "none").set("stroke", "black").closed() +
+         svg::group("y-ticks").set("stroke", "black").around(ticks) +
+         svg::group("y-labels").around(labels);
+}
+
+// The distance axis: ticks on bin edges, and t at the end when it is no
+// tick and there is room for it.
+std::string distance_axis(const pair_statistics& s, const histogram_frame& f) {
+  const std::size_t n = f.n;
+  const std::size_t m = tick_bins(n, f.t);
+  std::string ticks, labels;
+  std::size_t last = 0;
+  for (std::size_t k = 0; k <= n; k += m) {
+    const double d = f.t * static_cast<double>(k) / static_cast<double>(n);
+    ticks += svg::line(f.x_of_edge(k), f.base, f.x_of_edge(k), f.base + 5).closed();
+    labels += svg::text(f.x_of_edge(k), f.base + 18, "middle")
+                  .holding(k == 0   ? "0"
+                           : k == n ? float_text(s.threshold)
+                                    : rounded_text(d, 4));
+    last = k;
+  }
+  if (last < n && f.x_of_edge(n) - f.x_of_edge(last) >= 45) {
+    ticks += svg::line(f.x_of_edge(n), f.base, f.x_of_edge(n), f.base + 5).closed();
+    labels += svg::text(f.x_of_edge(n), f.base + 18, "middle").holding(float_text(s.threshold));
+  }
+  return svg::group("x-ticks").set("stroke", "black").around(ticks) +
+         svg::group("x-labels").around(labels) +
+         svg::text(f.left + f.plot_w / 2, histogram_page.height - 12, "middle")
+             .holding("stress difference d");
+}
+
+// The same axis as the angle between the two stress tensors, along the
+// top: round angles, which fall where they fall among the bins. Labels
+// crowd towards 180 degrees, so, from the right end on, one that would
+// touch the one after it is left out.
+std::string angle_axis(const histogram_frame& f) {
+  const double degrees = 180 / std::numbers::pi;
+  const double most_angle = 2 * std::asin(std::min(1.0, f.t / 2)) * degrees;
+  const double angle_step = degree_step(most_angle);
+  const svg::path_data edge = svg::path_data().move(f.left, f.top).horizontal(f.left + f.plot_w);
+  std::string ticks, labels;
+  const auto steps = static_cast<int>(std::floor(most_angle / angle_step * (1 + 1e-9)));
+  double label_start = 1e300;
+  for (int k = steps; k >= 0; --k) {
+    const double angle = k * angle_step;
+    const double x = f.x_of(2 * std::sin(angle / degrees / 2));
+    ticks += svg::line(x, f.top - 5, x, f.top).closed();
+    const std::string label = rounded_text(angle, 6);
+    const double half = char_room * (static_cast<double>(label.size()) + 1) / 2;
+    if (x + half > label_start - 4) continue;
+    labels += svg::text(x, f.top - 9, "middle").holding(label + "&#176;");
+    label_start = x - half;
+  }
+  return svg::path(edge.text()).set("fill", "none").set("stroke", "black").closed() +
+         svg::group("angle-ticks").set("stroke", "black").around(ticks) +
+         svg::group("angle-labels").around(labels) +
+         svg::text(f.left + f.plot_w / 2, f.top - 28, "middle")
+             .holding("angle between the stress tensors, &#952; = 2&#183;asin(d/2), in degrees");
+}
+
+// "pairs", upright along the left edge, centred on the plot.
+std::string count_title(const histogram_frame& f) {
+  const std::string middle = svg::number(f.top + f.plot_h / 2);
+  return svg::element("text")
+      .set("x", "16")
+      .set("y", middle)
+      .set("text-anchor", "middle")
+      .set("transform", "rotate(-90 16 " + middle + ")")
+      .holding("pairs");
+}
+
+// The title and, below it, the files.
+std::string histogram_heading(const pair_statistics& s, std::string_view title) {
+  const std::string middle = std::to_string(histogram_page.width / 2);
+  return svg::element("text")
+             .set("x", middle)
+             .set("y", "20")
+             .set("text-anchor", "middle")
+             .set("font-size", "14")
+             .holding("Distances of " + pairs_text(pair_count(s)) +
+                      " below t = " + float_text(s.threshold)) +
+         svg::element("text")
+             .set("x", middle)
+             .set("y", "36")
+             .set("text-anchor", "middle")
+             .set("fill", "#555")
+             .holding(svg::escaped(title));
 }
 
 }  // namespace
 
 std::string render_distance_svg(const pair_statistics& s, std::string_view title) {
-  const std::size_t n = std::max<std::size_t>(s.bins.size(), 1);
-  const std::int64_t most = s.bins.empty() ? 0 : *std::max_element(s.bins.begin(), s.bins.end());
-  const double t = s.threshold;
-
-  // The count axis runs to a whole step at or above the fullest bin; its
-  // widest label, the top one, sets the left margin.
-  const std::int64_t step = count_step(most);
-  const std::int64_t count_top = std::max<std::int64_t>(step, (most + step - 1) / step * step);
-  const double label_room = char_room * static_cast<double>(std::to_string(count_top).size());
-  constexpr double width = 640, height = 380;
-  constexpr double top = 90, bottom = 50, right = 24;
-  const double left = svg_count_title_right + 6 + label_room + 8;
-  const double plot_w = width - left - right;
-  const double plot_h = height - top - bottom;
-  const double base = top + plot_h;
-  const auto x_of = [&](double d) { return left + plot_w * d / t; };
-  const auto x_of_edge = [&](std::size_t k) {
-    return left + plot_w * static_cast<double>(k) / static_cast<double>(n);
-  };
-  const auto y_of = [&](std::int64_t count) {
-    return base - plot_h * static_cast<double>(count) / static_cast<double>(count_top);
-  };
-
-  std::string out = svg_document_start(svg_opening, 640, 380, title);
-  out += "<text x=\"320\" y=\"20\" text-anchor=\"middle\" font-size=\"14\">Distances of " +
-         pairs_text(pair_count(s)) + " below t = " + float_text(s.threshold) + "</text>\n";
-  out += "<text x=\"320\" y=\"36\" text-anchor=\"middle\" fill=\"#555\">" + xml_escaped(title) +
-         "</text>\n";
-
-  // Grid lines behind the bars, then the bars side by side. At many bins a
-  // bar is less than a pixel wide, and an outline of another colour would
-  // hide it: the outline, half a pixel each side, is the bar's own colour
-  // and only closes the faint seams that smoothing leaves between bars.
-  std::string y_ticks = "<g class=\"y-ticks\" stroke=\"black\">\n";
-  std::string y_labels = "<g class=\"y-labels\">\n";
-  out += "<g class=\"grid\" stroke=\"#e0e0e0\">\n";
-  for (std::int64_t c = step; c <= count_top; c += step) {
-    out += line_element(left, y_of(c), left + plot_w, y_of(c));
-  }
-  out += "</g>\n<g class=\"bars\" stroke=\"#4a78a8\" stroke-width=\"1\">\n";
-  for (std::int64_t c = 0; c <= count_top; c += step) {
-    y_ticks += line_element(left - 5, y_of(c), left, y_of(c));
-    y_labels += text_element(left - 8, y_of(c) + 4, "end", std::to_string(c));
-  }
-  for (std::size_t k = 0; k < s.bins.size(); ++k) {
-    if (s.bins[k] == 0) continue;
-    const double x0 = std::round(x_of_edge(k) * 100) / 100;
-    const double x1 = std::round(x_of_edge(k + 1) * 100) / 100;
-    const double y = y_of(s.bins[k]);
-    out += "<rect x=\"" + at(x0) + "\" y=\"" + at(y) + "\" width=\"" + at(x1 - x0) +
-           "\" height=\"" + at(base - y) + "\" fill=\"#4a78a8\"><title>[" + edge(s, k) + ", " +
-           edge(s, k + 1) + "): " + std::to_string(s.bins[k]) + "</title></rect>\n";
-  }
-  out += "</g>\n";
-  out += "<path d=\"M" + at(left) + " " + at(top) + "V" + at(base) + "H" + at(left + plot_w) +
-         "\" fill=\"none\" stroke=\"black\"/>\n";
-  out += y_ticks + "</g>\n" + y_labels + "</g>\n";
-
-  // The distance axis: ticks on bin edges, and t at the end when it is
-  // no tick and there is room for it.
-  const std::size_t m = tick_bins(n, t);
-  std::string x_ticks = "<g class=\"x-ticks\" stroke=\"black\">\n";
-  std::string x_labels = "<g class=\"x-labels\">\n";
-  std::size_t last = 0;
-  for (std::size_t k = 0; k <= n; k += m) {
-    const double d = t * static_cast<double>(k) / static_cast<double>(n);
-    x_ticks += line_element(x_of_edge(k), base, x_of_edge(k), base + 5);
-    x_labels += text_element(x_of_edge(k), base + 18, "middle",
-                             k == 0   ? "0"
-                             : k == n ? float_text(s.threshold)
-                                      : rounded_text(d, 4));
-    last = k;
-  }
-  if (last < n && x_of_edge(n) - x_of_edge(last) >= 45) {
-    x_ticks += line_element(x_of_edge(n), base, x_of_edge(n), base + 5);
-    x_labels += text_element(x_of_edge(n), base + 18, "middle", float_text(s.threshold));
-  }
-  out += x_ticks + "</g>\n" + x_labels + "</g>\n";
-  out += text_element(left + plot_w / 2, height - 12, "middle", "stress difference d");
-
-  // The same axis as the angle between the two stress tensors, along the
-  // top: round angles, which fall where they fall among the bins. Labels
-  // crowd towards 180 degrees, so, from the right end on, one that would
-  // touch the one after it is left out.
-  const double degrees = 180 / std::numbers::pi;
-  const double most_angle = 2 * std::asin(std::min(1.0, t / 2)) * degrees;
-  const double angle_step = degree_step(most_angle);
-  out += "<path d=\"M" + at(left) + " " + at(top) + "H" + at(left + plot_w) +
-         "\" fill=\"none\" stroke=\"black\"/>\n";
-  std::string angle_ticks = "<g class=\"angle-ticks\" stroke=\"black\">\n";
-  std::string angle_labels = "<g class=\"angle-labels\">\n";
-  const auto steps = static_cast<int>(std::floor(most_angle / angle_step * (1 + 1e-9)));
-  double label_start = 1e300;
-  for (int k = steps; k >= 0; --k) {
-    const double angle = k * angle_step;
-    const double x = x_of(2 * std::sin(angle / degrees / 2));
-    angle_ticks += line_element(x, top - 5, x, top);
-    const std::string label = rounded_text(angle, 6);
-    const double half = char_room * (static_cast<double>(label.size()) + 1) / 2;
-    if (x + half > label_start - 4) continue;
-    angle_labels += text_element(x, top - 9, "middle", label + "&#176;");
-    label_start = x - half;
-  }
-  out += angle_ticks + "</g>\n" + angle_labels + "</g>\n";
-  out += text_element(left + plot_w / 2, top - 28, "middle",
-                      "angle between the stress tensors, &#952; = 2&#183;asin(d/2), in degrees");
-
-  out += "<text x=\"16\" y=\"" + at(top + plot_h / 2) +
-         "\" text-anchor=\"middle\" transform=\"rotate(-90 16 " + at(top + plot_h / 2) +
-         ")\">pairs</text>\n";
-  out += "</svg>\n";
-  return out;
+  const histogram_frame frame(s);
+  return svg::page_start(svg_opening, histogram_page, title) + histogram_heading(s, title) +
+         histogram_bars(s, frame) + count_axis(frame) + distance_axis(s, frame) +
+         angle_axis(frame) + count_title(frame) + svg::page_end();
 }

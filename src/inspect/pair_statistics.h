@@ -32,15 +32,6 @@ std::int64_t pair_count(const pair_statistics& s);
 
 std::string render_statistics(const pair_statistics& s);
 
-// text with &, <, > and " written as XML entities.
-std::string xml_escaped(std::string_view text);
-
-// The start of one of the inspector's pictures: opening (the lines that
-// mark it as the inspector's), the svg element of width by height pixels,
-// its title and a white background.
-std::string svg_document_start(std::string_view opening, int width, int height,
-                               std::string_view title);
-
 // "1 pair", "2 pairs".
 std::string pairs_text(std::int64_t n);
 
