@@ -16,7 +16,7 @@
 #include "inspect/pair_statistics.h"
 #include "inspect/result_pair.h"
 #include "inspect/test_pairs.h"
-#include "io/result_file.h"
+#include "io/result_output.h"
 #include "model/zel_reader.h"
 #if ZEL_PROCESS_TESTS
 #include "process_runner.h"

@@ -11,7 +11,7 @@
 
 #include "inspect/symmetry.h"
 #include "inspect/test_pairs.h"
-#include "io/result_file.h"
+#include "io/result_output.h"
 #if ZEL_PROCESS_TESTS
 #include "process_runner.h"
 #endif

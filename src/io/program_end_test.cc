@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "io/console_output.h"
-#include "io/result_file.h"
+#include "io/result_output.h"
 #include "platform/platform_fake.h"
 #include "tests/test_state.h"
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "io/result_file.h"
+#include "io/result_output.h"
 #include "platform/platform.h"
 #include "search/distance_kernel.h"
 #include "search/exact_threshold.h"

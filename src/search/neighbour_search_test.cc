@@ -20,6 +20,7 @@
 
 #include "io/console_output.h"
 #include "io/program_end.h"
+#include "io/result_output.h"
 #include "model/stress_geometry.h"
 #include "platform/platform_fake.h"
 #include "tests/test_state.h"

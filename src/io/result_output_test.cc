@@ -1,4 +1,4 @@
-#include "io/result_file.h"
+#include "io/result_output.h"
 
 #include <gtest/gtest.h>
 
