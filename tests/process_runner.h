@@ -9,6 +9,9 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
+
+#include "test_bytes.h"
 
 struct run_options {
   std::string stdin_bytes;
@@ -18,7 +21,7 @@ struct run_options {
   bool close_stdout_pipe = false;         // the read end of standard output is closed at once
   std::string stdout_path;                // when set, standard output goes to this file
   std::string program;                    // default: the built zel_analyzer
-  std::string argument;                   // one command-line argument, when set
+  std::vector<std::string> arguments;     // the command line after the program's name
 
   // The capacity asked for the standard output pipe, when positive (the
   // system gives at least a page; see pipe_capacity). A program that writes
@@ -50,8 +53,6 @@ int pipe_capacity(int bytes);
 std::string make_temp_dir();
 void remove_tree(const std::string& path);
 
-std::string read_file_bytes(const std::string& path);
-void write_file_bytes(const std::string& path, const std::string& bytes);
 bool file_exists(const std::string& path);
 
 #endif  // ZEL_TESTS_PROCESS_RUNNER_H

@@ -29,25 +29,17 @@ namespace {
 // One neighbour entry: grid point i lists j at the distance with these bits.
 using entry = std::tuple<std::int32_t, std::int32_t, std::uint32_t>;
 
-std::uint32_t record(const std::string& bytes, std::size_t r) {
-  std::uint32_t v = 0;
-  for (int k = 3; k >= 0; --k) {
-    v = v << 8 | static_cast<unsigned char>(bytes[4 * (r - 1) + static_cast<std::size_t>(k)]);
-  }
-  return v;
-}
-
 // A plain reader of a sound pair, independent of the inspector's walk.
 std::vector<std::vector<entry>> groups_of(const pair_bytes& p) {
   std::vector<std::vector<entry>> groups;
-  const auto ngp = static_cast<std::int32_t>(record(p.indices, 2));
+  const auto ngp = static_cast<std::int32_t>(record_at(p.indices, 2));
   std::size_t r = 3;
   for (std::int32_t i = 1; i <= ngp; ++i) {
     auto& group = groups.emplace_back();
-    const std::uint32_t count = record(p.indices, r++);
+    const std::uint32_t count = record_at(p.indices, r++);
     for (std::uint32_t k = 0; k < count; ++k, ++r) {
-      group.emplace_back(i, static_cast<std::int32_t>(record(p.indices, r)),
-                         record(p.distances, r));
+      group.emplace_back(i, static_cast<std::int32_t>(record_at(p.indices, r)),
+                         record_at(p.distances, r));
     }
   }
   return groups;

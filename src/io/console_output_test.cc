@@ -25,15 +25,6 @@ void write_progress(std::int32_t i, std::int32_t count) {
                                                  text_piece(" /"), integer_piece(count, 10)});
 }
 
-int exit_status_of(void (*action)()) {
-  try {
-    action();
-  } catch (const platform::fake_exit& end) {
-    return end.status;
-  }
-  return -1;
-}
-
 TEST_F(ConsoleOutput, WritesEachLineInOneWrite) {
   write_free_line(output_channel::default_output);
   write_free_line(output_channel::message,

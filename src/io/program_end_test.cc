@@ -24,16 +24,6 @@ class ProgramEnd : public ::testing::Test {
   void SetUp() override { reset_test_state(); }
 };
 
-template <typename Action>
-int exit_status_of(Action action) {
-  try {
-    action();
-  } catch (const platform::fake_exit& end) {
-    return end.status;
-  }
-  return -1;
-}
-
 void open_progress_line() {
   set_overprint();
   write_formatted_line(output_channel::message, {text_piece("+"), integer_piece(1000, 10)});

@@ -6,13 +6,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "io/console_output.h"
 #include "io/program_end.h"
 #include "platform/platform_fake.h"
+#include "tests/test_bytes.h"
 #include "tests/test_state.h"
 
 namespace {
@@ -36,26 +36,11 @@ class ResultFile : public ::testing::Test {
 
   std::string path(const std::string& name) const { return dir_ + "/" + name; }
 
-  static std::string contents(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-
   std::string dir_;
 };
 
 bool contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
-}
-
-template <typename F>
-int exit_status_of(F action) {
-  try {
-    action();
-  } catch (const platform::fake_exit& e) {
-    return e.status;
-  }
-  return -1;  // did not end the program
 }
 
 TEST_F(ResultFile, WritesFourBytesPerRecordLeastSignificantFirst) {
@@ -76,7 +61,7 @@ TEST_F(ResultFile, WritesFourBytesPerRecordLeastSignificantFirst) {
                         "\x00\x00\x00\x80"
                         "\x00\x00\xc0\x3e",
                         24),
-            contents(path("d.ngdbin")));
+            read_file_bytes(path("d.ngdbin")));
   EXPECT_FALSE(file.open);
   EXPECT_EQ("", platform::fake().stdout_bytes);
 }
@@ -129,9 +114,9 @@ TEST_F(ResultFile, PairedRunsGiveTheBytesOfSingleRecords) {
       r += static_cast<std::int64_t>(n);
     }
     close_open_result_files();
-    EXPECT_EQ(4 * static_cast<std::size_t>(r - 1), contents(stem + "d").size());
-    EXPECT_TRUE(contents(stem + "sd") == contents(stem + "d"));
-    EXPECT_TRUE(contents(stem + "si") == contents(stem + "i"));
+    EXPECT_EQ(4 * static_cast<std::size_t>(r - 1), read_file_bytes(stem + "d").size());
+    EXPECT_TRUE(read_file_bytes(stem + "sd") == read_file_bytes(stem + "d"));
+    EXPECT_TRUE(read_file_bytes(stem + "si") == read_file_bytes(stem + "i"));
   }
 }
 
@@ -234,7 +219,7 @@ TEST_F(ResultFile, OpenFailsSilentlyAndLeavesExistingEntriesUntouched) {
     EXPECT_FALSE(open_result_file(name, distance_channel, &file));
     EXPECT_FALSE(file.open);
   }
-  EXPECT_EQ("another program's data", contents(existing));
+  EXPECT_EQ("another program's data", read_file_bytes(existing));
   EXPECT_TRUE(std::filesystem::is_directory(path("folder.ngdbin")));
   EXPECT_FALSE(std::filesystem::exists(path("missing")));
   EXPECT_EQ("", platform::fake().stdout_bytes);
@@ -291,8 +276,8 @@ TEST_F(ResultFile, FailedWriteEndsWithError38AndLeavesBothFilesPaired) {
       platform::fake().stderr_bytes);
   EXPECT_FALSE(distances.open);
   EXPECT_FALSE(indices.open);
-  EXPECT_EQ(std::string("\x00\x00\x00\x3f", 4), contents(path("d.ngdbin")));
-  EXPECT_EQ(std::string("\x01\x00\x00\x00", 4), contents(path("i.ngibin")));
+  EXPECT_EQ(std::string("\x00\x00\x00\x3f", 4), read_file_bytes(path("d.ngdbin")));
+  EXPECT_EQ(std::string("\x01\x00\x00\x00", 4), read_file_bytes(path("i.ngibin")));
 }
 
 TEST_F(ResultFile, FailedCloseEndsWithError28AndClosesNothingTwice) {
@@ -323,7 +308,7 @@ TEST_F(ResultFile, EndOfProgramClosesEveryFileEvenWhenOneFails) {
   EXPECT_FALSE(distances.open);
   EXPECT_FALSE(indices.open);
   EXPECT_PRED2(contains, platform::fake().stderr_bytes, path("d.ngdbin"));
-  EXPECT_EQ(std::string("\x00\x00\x00\x3f", 4), contents(path("i.ngibin")));
+  EXPECT_EQ(std::string("\x00\x00\x00\x3f", 4), read_file_bytes(path("i.ngibin")));
   EXPECT_TRUE(platform::fake().open_files.empty());
 
   // With every file closed there is nothing left to fail.

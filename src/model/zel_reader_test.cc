@@ -11,11 +11,10 @@
 #include <vector>
 
 #include "platform/platform_fake.h"
+#include "tests/test_bytes.h"
 #include "tests/test_state.h"
 
 namespace {
-
-std::uint32_t bits_of(float value) { return std::bit_cast<std::uint32_t>(value); }
 
 class ZelReader : public testing::Test {
  protected:

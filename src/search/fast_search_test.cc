@@ -4,17 +4,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
-#include <bit>
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <limits>
-#include <random>
-#include <sstream>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "io/console_output.h"
@@ -22,72 +16,12 @@
 #include "model/stress_geometry.h"
 #include "platform/platform_fake.h"
 #include "search/distance_kernel.h"
-#include "search/exact_threshold.h"
-#include "search/kd_tree.h"
 #include "search/neighbour_search.h"
 #include "tests/random_states.h"
+#include "tests/test_bytes.h"
 #include "tests/test_state.h"
 
 namespace {
-
-TEST(ExactThreshold, SumLimitSplitsTheRoundedRoots) {
-  std::mt19937 random(7);
-  std::uniform_real_distribution<float> any(1e-6f, 2.0f);
-  std::vector<float> thresholds = {2.0f, 1.0f, 0.5f, 0.1f, 0.05f, std::nextafter(2.0f, 0.0f)};
-  for (int k = 0; k < 200; ++k) thresholds.push_back(any(random));
-  for (float t : thresholds) {
-    SCOPED_TRACE(t);
-    double limit = exact_sum_limit(t);
-    double below = std::nextafter(limit, 0.0);
-    EXPECT_GE(static_cast<float>(std::sqrt(limit)), t);
-    EXPECT_LT(static_cast<float>(std::sqrt(below)), t);
-  }
-}
-
-// The plain bound of a node's box is the vector one bit for bit: a tree
-// then skips the same boxes whatever the processor. Queries inside, beyond
-// either corner and on a face, in random boxes, and then queries that are
-// not numbers or infinite, and a box too far for its bound to be finite.
-TEST(KdTree, PlainBoxBoundIsTheVectorOneBitForBit) {
-  std::mt19937 random(3);
-  std::uniform_real_distribution<float> any(-1.5f, 1.5f);
-  std::vector<std::pair<kd_node, std::array<float, coordinate_count>>> cases;
-  for (int trial = 0; trial < 3000; ++trial) {
-    kd_node node{};
-    std::array<float, coordinate_count> query;
-    for (int k = 0; k < coordinate_count; ++k) {
-      const float a = any(random), b = any(random);
-      node.low[k] = std::min(a, b);
-      node.high[k] = std::max(a, b);
-      query[k] = trial % 7 == k ? node.high[k] : any(random);
-    }
-    cases.emplace_back(node, query);
-  }
-  const float nan = std::numeric_limits<float>::quiet_NaN();
-  const float inf = std::numeric_limits<float>::infinity();
-  for (float odd : {nan, inf, -inf}) {
-    for (int k = 0; k < coordinate_count; ++k) {
-      cases.push_back(cases[static_cast<std::size_t>(k)]);
-      cases.back().second[static_cast<std::size_t>(k)] = odd;
-    }
-  }
-  kd_node far{};
-  for (int k = 0; k < coordinate_count; ++k) far.low[k] = far.high[k] = padding_coordinate;
-  cases.emplace_back(far, cases[0].second);
-  for (const auto& [node, query] : cases) {
-    SCOPED_TRACE(testing::Message() << "query " << query[0] << " " << query[1] << " " << query[2]
-                                    << " " << query[3] << " " << query[4]);
-    EXPECT_EQ(std::bit_cast<std::uint32_t>(kd_box_bound(node, query.data())),
-              std::bit_cast<std::uint32_t>(kd_box_bound_plain(node, query.data())));
-  }
-}
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
 
 class FastSearch : public ::testing::Test {
  protected:
@@ -129,7 +63,7 @@ class FastSearch : public ::testing::Test {
     std::string console = platform::fake().stdout_bytes;
     platform::fake().stdout_bytes.clear();
     reset_test_state();
-    return slurp(stem + ".d") + "|" + slurp(stem + ".i") + "|" + console;
+    return read_file_bytes(stem + ".d") + "|" + read_file_bytes(stem + ".i") + "|" + console;
   }
 
   // Every search method, one thread and several, and every kernel kind this

@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <new>
 #include <random>
@@ -23,6 +22,7 @@
 #include "io/result_output.h"
 #include "model/stress_geometry.h"
 #include "platform/platform_fake.h"
+#include "tests/test_bytes.h"
 #include "tests/test_state.h"
 
 // ---- A refusable heap -------------------------------------------------------
@@ -68,14 +68,6 @@ struct decoded {
   groups list;
 };
 
-// Record r (from 1) of a file's bytes, least significant byte first.
-std::uint32_t word(const std::string& bytes, std::size_t r) {
-  const auto byte = [&](std::size_t k) {
-    return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[4 * (r - 1) + k]));
-  };
-  return byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24;
-}
-
 // Reads both files independently of the writer, checking everything that
 // ties the two together: lengths, headers, the count records and where the
 // groups begin and end.
@@ -84,41 +76,27 @@ void read_results(const std::string& distances, const std::string& indices, deco
   ASSERT_EQ(0u, distances.size() % 4);
   ASSERT_GE(distances.size(), 8u);
   const std::size_t records = distances.size() / 4;
-  for (std::size_t r : {1, 2}) EXPECT_EQ(word(distances, r), word(indices, r)) << "record " << r;
-  out->threshold = std::bit_cast<float>(word(distances, 1));
-  out->ngp = static_cast<std::int32_t>(word(distances, 2));
+  for (std::size_t r : {1, 2})
+    EXPECT_EQ(record_at(distances, r), record_at(indices, r)) << "record " << r;
+  out->threshold = std::bit_cast<float>(record_at(distances, 1));
+  out->ngp = static_cast<std::int32_t>(record_at(distances, 2));
   out->list.clear();
   std::size_t r = 3;
   for (std::int32_t i = 1; i <= out->ngp; ++i) {
     ASSERT_LE(r, records) << "no count record for grid point " << i;
-    ASSERT_EQ(word(distances, r), word(indices, r)) << "count of grid point " << i;
-    const auto count = static_cast<std::int32_t>(word(indices, r));
+    ASSERT_EQ(record_at(distances, r), record_at(indices, r)) << "count of grid point " << i;
+    const auto count = static_cast<std::int32_t>(record_at(indices, r));
     ASSERT_GE(count, 0);
     ASSERT_LE(count, out->ngp - 1);
     ASSERT_LE(r + static_cast<std::size_t>(count), records) << "group " << i << " cut short";
     std::vector<entry>& group = out->list.emplace_back();
     for (std::int32_t k = 1; k <= count; ++k) {
-      group.push_back({static_cast<std::int32_t>(word(indices, r + k)),
-                       std::bit_cast<float>(word(distances, r + k))});
+      group.push_back({static_cast<std::int32_t>(record_at(indices, r + k)),
+                       std::bit_cast<float>(record_at(distances, r + k))});
     }
     r += static_cast<std::size_t>(count) + 1;
   }
   EXPECT_EQ(records + 1, r) << "records after the last group";
-}
-
-std::string contents(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-template <typename F>
-int exit_status_of(F action) {
-  try {
-    action();
-  } catch (const platform::fake_exit& e) {
-    return e.status;
-  }
-  return -1;  // did not end the program
 }
 
 class NeighbourSearch : public ::testing::Test {
@@ -170,8 +148,8 @@ class NeighbourSearch : public ::testing::Test {
   void finish() {
     if (distances_.open) close_result_file(distances_);
     if (indices_.open) close_result_file(indices_);
-    distance_bytes_ = contents(distance_name());
-    index_bytes_ = contents(index_name());
+    distance_bytes_ = read_file_bytes(distance_name());
+    index_bytes_ = read_file_bytes(index_name());
   }
 
   void read_back(decoded* out) {
