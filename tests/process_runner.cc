@@ -144,6 +144,14 @@ run_result run_program(const run_options& options) {
   return result;
 }
 
+run_result run_analyzer(const std::string& directory, const std::string& zel,
+                        const std::string& threshold) {
+  run_options options;
+  options.directory = directory;
+  options.stdin_bytes = zel + "\nrun.ngdbin\nrun.ngibin\n" + threshold + "\n\n";
+  return run_program(options);
+}
+
 int pipe_capacity(int bytes) {
   int ends[2];
   if (pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");

@@ -46,6 +46,12 @@ struct run_result {
 
 run_result run_program(const run_options& options);
 
+// A whole run of zel_analyzer in directory as a user answers it: the ZEL
+// file zel, the result files run.ngdbin and run.ngibin, the threshold, and
+// Enter at the pause.
+run_result run_analyzer(const std::string& directory, const std::string& zel,
+                        const std::string& threshold);
+
 // The capacity the system gives a pipe for which bytes are asked.
 int pipe_capacity(int bytes);
 

@@ -20,6 +20,16 @@ inline std::string read_file_bytes(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// The last bytes of a file at least that long: for the files of
+// gibibytes that the tests of the largest record numbers write.
+inline std::string read_file_tail(const std::string& path, std::size_t bytes) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  in.seekg(in.tellg() - static_cast<std::streamoff>(bytes));
+  std::string tail(bytes, '\0');
+  in.read(tail.data(), static_cast<std::streamsize>(bytes));
+  return tail;
+}
+
 // Replaces the file's bytes, creating it where it does not exist.
 inline void write_file_bytes(const std::string& path, std::string_view bytes) {
   std::ofstream(path, std::ios::binary | std::ios::trunc)

@@ -147,10 +147,7 @@ TEST_F(InspectCommands, ExportOfARunReadsBackAsTheReferenceSearch) {
   std::string zel = "400\n";
   for (int k = 0; k < 400 && std::getline(sample, line); ++k) zel += line + "\n";
   write(path("grid.zel"), zel);
-  run_options options;
-  options.directory = dir_;
-  options.stdin_bytes = "grid.zel\nrun.ngdbin\nrun.ngibin\n0.6\n\n";
-  const run_result run = run_program(options);
+  const run_result run = run_analyzer(dir_, "grid.zel", "0.6");
   ASSERT_TRUE(run.exited);
   ASSERT_EQ(0, run.status) << run.err;
 
@@ -159,12 +156,8 @@ TEST_F(InspectCommands, ExportOfARunReadsBackAsTheReferenceSearch) {
   ASSERT_FALSE(read_zel_file(path("grid.zel"), &ngp, &points).failed);
   result_file distances;
   result_file indices;
-  ASSERT_TRUE(open_result_file(path("ref.ngdbin"), distance_channel, &distances));
-  ASSERT_TRUE(open_result_file(path("ref.ngibin"), index_channel, &indices));
-  for (result_file* file : {&distances, &indices}) {
-    write_record(*file, 1, 0.6f);
-    write_record(*file, 2, ngp);
-  }
+  ASSERT_NO_FATAL_FAILURE(
+      open_result_pair(path("ref.ngdbin"), path("ref.ngibin"), 0.6f, ngp, &distances, &indices));
   search_output output{&distances, &indices};
   reference_search(points, ngp, 0.6f, output);
   close_result_file(distances);

@@ -42,13 +42,9 @@ class PairCheck : public InspectFiles {
     std::filesystem::remove(index_name());
     result_file distances;
     result_file indices;
-    ASSERT_TRUE(open_result_file(distance_name(), distance_channel, &distances));
-    ASSERT_TRUE(open_result_file(index_name(), index_channel, &indices));
     const auto ngp = static_cast<std::int32_t>(xs.size());
-    for (result_file* file : {&distances, &indices}) {
-      write_record(*file, 1, threshold);
-      write_record(*file, 2, ngp);
-    }
+    ASSERT_NO_FATAL_FAILURE(
+        open_result_pair(distance_name(), index_name(), threshold, ngp, &distances, &indices));
     search_output output{&distances, &indices};
     reference_search(points, ngp, threshold, output);
     close_result_file(distances);
@@ -107,10 +103,7 @@ TEST_F(PairCheck, PairsOfTheProgramAreSound) {
   // after a run.
   std::filesystem::copy_file(std::string(ZEL_SOURCE_DIR) + "/examples/sample.zel",
                              path("sample.zel"));
-  run_options options;
-  options.directory = dir_;
-  options.stdin_bytes = "sample.zel\nrun.ngdbin\nrun.ngibin\n0.3\n\n";
-  const run_result run = run_program(options);
+  const run_result run = run_analyzer(dir_, "sample.zel", "0.3");
   ASSERT_TRUE(run.exited);
   ASSERT_EQ(0, run.status) << run.err;
   EXPECT_EQ("sound", check());

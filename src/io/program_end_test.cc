@@ -5,13 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "io/console_output.h"
 #include "io/result_output.h"
 #include "platform/platform_fake.h"
+#include "tests/test_folder.h"
 #include "tests/test_state.h"
 
 namespace {
@@ -98,26 +98,15 @@ TEST_F(ProgramEnd, IoErrorExitIgnoresAFailingLastLf) {
 }
 
 // Result files that are open when the program ends, in a fresh directory.
-class ProgramEndWithResultFiles : public ProgramEnd {
+class ProgramEndWithResultFiles : public TestFolder {
  protected:
   void SetUp() override {
-    ProgramEnd::SetUp();
-    dir_ = make_temp_folder("zel_program_end");
-    ASSERT_FALSE(dir_.empty());
+    TestFolder::SetUp();
     ASSERT_TRUE(open_result_file(dir_ + "/d.ngdbin", distance_channel, &distances_));
     ASSERT_TRUE(open_result_file(dir_ + "/i.ngibin", index_channel, &indices_));
     write_record(indices_, 1, 0.5f);
   }
 
-  void TearDown() override {
-    try {
-      close_open_result_files();
-    } catch (const platform::fake_exit&) {
-    }
-    std::filesystem::remove_all(dir_);
-  }
-
-  std::string dir_;
   result_file distances_;
   result_file indices_;
 };

@@ -13,31 +13,12 @@
 #include "io/program_end.h"
 #include "platform/platform_fake.h"
 #include "tests/test_bytes.h"
+#include "tests/test_folder.h"
 #include "tests/test_state.h"
 
 namespace {
 
-class ResultFile : public ::testing::Test {
- protected:
-  void SetUp() override {
-    reset_test_state();
-    dir_ = make_temp_folder("zel_result_file");
-    ASSERT_FALSE(dir_.empty());
-  }
-
-  void TearDown() override {
-    // A test that ends early must not leave its files to the next one.
-    try {
-      close_open_result_files();
-    } catch (const platform::fake_exit&) {
-    }
-    std::filesystem::remove_all(dir_);
-  }
-
-  std::string path(const std::string& name) const { return dir_ + "/" + name; }
-
-  std::string dir_;
-};
+class ResultFile : public TestFolder {};
 
 bool contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
@@ -75,11 +56,7 @@ TEST_F(ResultFile, WritesTheLargestRecordBeyondFourGibibytes) {
   // 4 * 2147483646 does not fit in 32 bits: a wrapped offset lands elsewhere.
   const std::string name = path("d.ngdbin");
   EXPECT_EQ(8589934588u, std::filesystem::file_size(name));
-  std::ifstream in(name, std::ios::binary);
-  in.seekg(8589934584);
-  char last[4] = {};
-  in.read(last, 4);
-  EXPECT_EQ(std::string("\x07\x00\x00\x00", 4), std::string(last, 4));
+  EXPECT_EQ(std::string("\x07\x00\x00\x00", 4), read_file_tail(name, 4));
 }
 
 // Runs of every length, short ones copied into the buffers and long ones
@@ -127,12 +104,7 @@ TEST_F(ResultFile, PairedRunsGiveTheBytesOfSingleRecords) {
 TEST_F(ResultFile, FilesGoToTheSystemInPiecesInTurn) {
   result_file d;
   result_file i;
-  ASSERT_TRUE(open_result_file(path("a.ngdbin"), distance_channel, &d));
-  ASSERT_TRUE(open_result_file(path("a.ngibin"), index_channel, &i));
-  for (result_file* f : {&d, &i}) {
-    write_record(*f, 1, 0.5f);
-    write_record(*f, 2, 1);
-  }
+  ASSERT_NO_FATAL_FAILURE(open_result_pair(path("a.ngdbin"), path("a.ngibin"), 0.5f, 1, &d, &i));
   // Buffered groups of 0 to 1499 records, and two longer than a piece that
   // go straight from the caller's memory.
   std::vector<std::uint32_t> values(3 * piece_records, 7);

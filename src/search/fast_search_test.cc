@@ -1,12 +1,10 @@
 #include "search/fast_search.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 #include <string>
 #include <vector>
@@ -19,21 +17,13 @@
 #include "search/neighbour_search.h"
 #include "tests/random_states.h"
 #include "tests/test_bytes.h"
+#include "tests/test_folder.h"
 #include "tests/test_state.h"
 
 namespace {
 
-class FastSearch : public ::testing::Test {
+class FastSearch : public TestFolder {
  protected:
-  void SetUp() override {
-    reset_test_state();
-    dir_ = (std::filesystem::temp_directory_path() /
-            ("zel_fast_" + std::to_string(::getpid()) + "_" + std::to_string(serial_++)))
-               .string();
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
   // Both result files of one search, concatenated.
   std::string run(const std::vector<grid_point>& grid, float t, bool reference,
                   const search_settings& settings = {}) {
@@ -43,13 +33,8 @@ class FastSearch : public ::testing::Test {
     std::copy(grid.begin(), grid.end(), points.data.get());
     const std::string stem = dir_ + "/" + std::to_string(runs_++);
     result_file d, i;
-    EXPECT_TRUE(open_result_file(stem + ".d", distance_channel, &d));
-    EXPECT_TRUE(open_result_file(stem + ".i", index_channel, &i));
     const auto ngp = static_cast<std::int32_t>(grid.size());
-    for (result_file* f : {&d, &i}) {
-      write_record(*f, 1, t);
-      write_record(*f, 2, ngp);
-    }
+    open_result_pair(stem + ".d", stem + ".i", t, ngp, &d, &i);
     set_overprint();
     search_output out{&d, &i, 2};
     if (reference) {
@@ -89,9 +74,7 @@ class FastSearch : public ::testing::Test {
     use_widest_vector_unit();
   }
 
-  std::string dir_;
   int runs_ = 0;
-  static inline int serial_ = 0;
 };
 
 TEST_F(FastSearch, SameBytesAsTheReferenceOnRandomStates) {
@@ -154,11 +137,7 @@ namespace {
 
 std::string tail_of(const std::string& name, std::size_t bytes, std::uint64_t* size) {
   *size = std::filesystem::file_size(name);
-  std::ifstream in(name, std::ios::binary);
-  in.seekg(static_cast<std::streamoff>(*size - bytes));
-  std::string tail(bytes, '\0');
-  in.read(tail.data(), static_cast<std::streamsize>(bytes));
-  return tail;
+  return read_file_tail(name, bytes);
 }
 
 // The record limit ends both searches at the same record, with the same

@@ -8,7 +8,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <new>
 #include <random>
@@ -23,6 +22,7 @@
 #include "model/stress_geometry.h"
 #include "platform/platform_fake.h"
 #include "tests/test_bytes.h"
+#include "tests/test_folder.h"
 #include "tests/test_state.h"
 
 // ---- A refusable heap -------------------------------------------------------
@@ -99,21 +99,11 @@ void read_results(const std::string& distances, const std::string& indices, deco
   EXPECT_EQ(records + 1, r) << "records after the last group";
 }
 
-class NeighbourSearch : public ::testing::Test {
+class NeighbourSearch : public TestFolder {
  protected:
-  void SetUp() override {
-    reset_test_state();
-    dir_ = make_temp_folder("zel_neighbour_search");
-    ASSERT_FALSE(dir_.empty());
-  }
-
   void TearDown() override {
     allocations_until_refusal = 0;
-    try {
-      close_open_result_files();
-    } catch (const platform::fake_exit&) {
-    }
-    std::filesystem::remove_all(dir_);
+    TestFolder::TearDown();
   }
 
   // What the run does before the search: the grid points, both files open
@@ -124,12 +114,7 @@ class NeighbourSearch : public ::testing::Test {
     for (std::size_t k = 0; k < xs.size(); ++k) {
       std::copy(xs[k].begin(), xs[k].end(), points_.data[k].x);
     }
-    ASSERT_TRUE(open_result_file(distance_name(), distance_channel, &distances_));
-    ASSERT_TRUE(open_result_file(index_name(), index_channel, &indices_));
-    for (result_file* file : {&distances_, &indices_}) {
-      write_record(*file, 1, threshold);
-      write_record(*file, 2, ngp);
-    }
+    open_result_pair(distance_name(), index_name(), threshold, ngp, &distances_, &indices_);
   }
 
   // A whole run of the search; the files' bytes are then in distance_bytes_
@@ -159,7 +144,6 @@ class NeighbourSearch : public ::testing::Test {
   std::string distance_name() const { return dir_ + "/run.ngdbin"; }
   std::string index_name() const { return dir_ + "/run.ngibin"; }
 
-  std::string dir_;
   grid_points points_;
   result_file distances_;
   result_file indices_;
@@ -419,11 +403,7 @@ TEST_F(NeighbourSearch, StopsAtTheRecordLimitWithNothingMoreWritten) {
 
   const auto last_records = [](const std::string& name) {
     EXPECT_EQ(8589934588u, std::filesystem::file_size(name));
-    std::ifstream in(name, std::ios::binary);
-    in.seekg(8589934588 - 16);
-    std::string tail(16, '\0');
-    in.read(tail.data(), 16);
-    return tail;
+    return read_file_tail(name, 16);
   };
   EXPECT_EQ(std::string("\x02\x00\x00\x00\x00\x00\x80\x3e\x00\x00\xc0\x3e\x00\x00\x00\x00", 16),
             last_records(distance_name()));
