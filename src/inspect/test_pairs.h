@@ -8,7 +8,7 @@
 
 #include "inspect/test_pair_bytes.h"
 #include "tests/test_bytes.h"
-#include "tests/test_folder.h"
+#include "tests/test_fixtures.h"
 
 // A fresh folder per test, and the fake standard streams cleared.
 class InspectFiles : public TestFolder {

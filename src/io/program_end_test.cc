@@ -11,7 +11,7 @@
 #include "io/console_output.h"
 #include "io/result_output.h"
 #include "platform/platform_fake.h"
-#include "tests/test_folder.h"
+#include "tests/test_fixtures.h"
 #include "tests/test_state.h"
 
 namespace {
@@ -19,10 +19,7 @@ namespace {
 using platform::fake;
 using writes = std::vector<std::string>;
 
-class ProgramEnd : public ::testing::Test {
- protected:
-  void SetUp() override { reset_test_state(); }
-};
+class ProgramEnd : public TestState {};
 
 void open_progress_line() {
   set_overprint();

@@ -13,7 +13,7 @@
 #include "io/program_end.h"
 #include "platform/platform_fake.h"
 #include "tests/test_bytes.h"
-#include "tests/test_folder.h"
+#include "tests/test_fixtures.h"
 #include "tests/test_state.h"
 
 namespace {

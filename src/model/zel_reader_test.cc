@@ -10,7 +10,7 @@
 
 #include "platform/platform_fake.h"
 #include "tests/test_bytes.h"
-#include "tests/test_folder.h"
+#include "tests/test_fixtures.h"
 #include "tests/test_state.h"
 
 namespace {

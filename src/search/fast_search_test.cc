@@ -17,7 +17,7 @@
 #include "search/neighbour_search.h"
 #include "tests/random_states.h"
 #include "tests/test_bytes.h"
-#include "tests/test_folder.h"
+#include "tests/test_fixtures.h"
 #include "tests/test_state.h"
 
 namespace {
@@ -156,17 +156,14 @@ TEST_F(FastSearch, StopsAtTheRecordLimitLikeTheReference) {
     ASSERT_TRUE(open_result_file(stem + ".i", index_channel, &i));
     // Grid point 2's count is the last record but one.
     search_output out{&d, &i, max_record_number - 6};
-    int status = -1;
-    try {
+    const auto search = [&] {
       if (fast) {
         fast_search(points, 4, 2.0f, out, {search_method::brute_force, 2});
       } else {
         reference_search(points, 4, 2.0f, out);
       }
-    } catch (const platform::fake_exit& e) {
-      status = e.status;
-    }
-    EXPECT_EQ(25, status);
+    };
+    EXPECT_EQ(25, exit_status_of(search));
     std::uint64_t size_d = 0, size_i = 0;
     tails[fast] = tail_of(stem + ".d", 24, &size_d) + tail_of(stem + ".i", 24, &size_i);
     EXPECT_EQ(8589934588u, size_d);

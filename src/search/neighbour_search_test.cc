@@ -22,7 +22,7 @@
 #include "model/stress_geometry.h"
 #include "platform/platform_fake.h"
 #include "tests/test_bytes.h"
-#include "tests/test_folder.h"
+#include "tests/test_fixtures.h"
 #include "tests/test_state.h"
 
 // ---- A refusable heap -------------------------------------------------------

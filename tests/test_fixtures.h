@@ -1,10 +1,10 @@
-// The fixture of the unit tests that work in files: each test starts as the
-// program does, in a fresh folder of its own, which goes after the test
-// with whatever result files the test left open in it. And the opening of a
-// pair of result files as a run opens them.
+// The fixtures of the unit tests: TestState, each test starting as the
+// program does; TestFolder, in a fresh folder of its own besides, which goes
+// after the test with whatever result files the test left open in it. And
+// the opening of a pair of result files as a run opens them.
 
-#ifndef ZEL_TESTS_TEST_FOLDER_H
-#define ZEL_TESTS_TEST_FOLDER_H
+#ifndef ZEL_TESTS_TEST_FIXTURES_H
+#define ZEL_TESTS_TEST_FIXTURES_H
 
 #include <gtest/gtest.h>
 
@@ -15,10 +15,15 @@
 #include "platform/platform_fake.h"
 #include "tests/test_state.h"
 
-class TestFolder : public ::testing::Test {
+class TestState : public ::testing::Test {
+ protected:
+  void SetUp() override { reset_test_state(); }
+};
+
+class TestFolder : public TestState {
  protected:
   void SetUp() override {
-    reset_test_state();
+    TestState::SetUp();
     dir_ = make_temp_folder("zel_test");
     ASSERT_FALSE(dir_.empty());
   }
@@ -50,4 +55,4 @@ inline void open_result_pair(const std::string& distances_name, const std::strin
   }
 }
 
-#endif  // ZEL_TESTS_TEST_FOLDER_H
+#endif  // ZEL_TESTS_TEST_FIXTURES_H
