@@ -81,7 +81,7 @@ TEST_F(CommandLine, TheProgramTrimsAPairThatAKilledRunLeft) {
             out_text);
 
   pair_bytes other = five_points();
-  set_record(other.indices, 1, bits(0.25f));
+  set_record(other.indices, 1, bits_of(0.25f));
   write_pair(other);
   EXPECT_EQ(1, run_program({"trim", distance_name(), index_name()}, &out_text, &err_text));
   EXPECT_EQ("", out_text);

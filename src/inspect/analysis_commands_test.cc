@@ -189,7 +189,7 @@ TEST_F(AnalysisCommands, RefusalsHaveAMessageAStatusAndWriteNothing) {
   const pair_bytes whole = six_points();
   const pair_bytes cut = {whole.distances.substr(0, 4 * 9), whole.indices.substr(0, 4 * 9)};
   pair_bytes other_run = whole;
-  set_record(other_run.indices, 1, bits(0.25f));
+  set_record(other_run.indices, 1, bits_of(0.25f));
   const std::string foreign = "my notes\n";
   const struct {
     const char* name;

@@ -184,7 +184,7 @@ TEST_F(InspectCommands, ExportOfARunReadsBackAsTheReferenceSearch) {
     at = std::from_chars(at, end, i).ptr + 1;
     at = std::from_chars(at, end, j).ptr + 1;
     ASSERT_EQ(end, std::from_chars(at, end, d).ptr) << line;
-    exported.emplace_back(i, j, bits(d));
+    exported.emplace_back(i, j, bits_of(d));
   }
   EXPECT_EQ(expected, exported);
 }
@@ -225,9 +225,13 @@ TEST_F(InspectCommands, SeekFindsEveryGroupAcrossBlocks) {
 }
 
 TEST_F(InspectCommands, CheckCountsInTheSingularWhereThereIsOne) {
-  const pair_bytes one_point = make_pair_bytes({{bits(0.5f), bits(0.5f)}, {1, 1}, {0, 0}});
-  const pair_bytes one_pair = make_pair_bytes(
-      {{bits(0.5f), bits(0.5f)}, {2, 2}, {1, 1}, {bits(0.25f), 2}, {1, 1}, {bits(0.25f), 1}});
+  const pair_bytes one_point = make_pair_bytes({{bits_of(0.5f), bits_of(0.5f)}, {1, 1}, {0, 0}});
+  const pair_bytes one_pair = make_pair_bytes({{bits_of(0.5f), bits_of(0.5f)},
+                                               {2, 2},
+                                               {1, 1},
+                                               {bits_of(0.25f), 2},
+                                               {1, 1},
+                                               {bits_of(0.25f), 1}});
   const struct {
     pair_bytes files;
     const char* verdict;

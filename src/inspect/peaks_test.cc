@@ -37,7 +37,7 @@ class Peaks : public InspectFiles {
       EXPECT_EQ(want[k].density, got[k].density);
       EXPECT_EQ(want[k].delta_known, got[k].delta_known);
       if (want[k].delta_known) {
-        EXPECT_EQ(bits(want[k].delta), bits(got[k].delta));
+        EXPECT_EQ(bits_of(want[k].delta), bits_of(got[k].delta));
       }
     }
   }

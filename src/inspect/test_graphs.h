@@ -24,13 +24,13 @@ inline pair_bytes pair_of_edges(float t, std::int32_t ngp, const std::vector<tes
     groups[static_cast<std::size_t>(e.i - 1)].emplace_back(e.distance, e.j);
     groups[static_cast<std::size_t>(e.j - 1)].emplace_back(e.distance, e.i);
   }
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> rows = {{bits(t), bits(t)},
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> rows = {{bits_of(t), bits_of(t)},
                                                                {word(ngp), word(ngp)}};
   for (auto& group : groups) {
     std::sort(group.begin(), group.end());
     const auto n = static_cast<std::int32_t>(group.size());
     rows.emplace_back(word(n), word(n));
-    for (const auto& [d, j] : group) rows.emplace_back(bits(d), word(j));
+    for (const auto& [d, j] : group) rows.emplace_back(bits_of(d), word(j));
   }
   return make_pair_bytes(rows);
 }

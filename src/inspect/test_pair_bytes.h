@@ -5,7 +5,6 @@
 #ifndef ZEL_INSPECT_TEST_PAIR_BYTES_H
 #define ZEL_INSPECT_TEST_PAIR_BYTES_H
 
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -14,7 +13,6 @@
 
 #include "tests/test_bytes.h"
 
-inline std::uint32_t bits(float f) { return std::bit_cast<std::uint32_t>(f); }
 inline std::uint32_t word(std::int32_t i) { return static_cast<std::uint32_t>(i); }
 
 // Record r (from 1) of a file's bytes replaced by v.
@@ -42,16 +40,16 @@ inline pair_bytes make_pair_bytes(
 // apart, 2 has no neighbour.
 inline pair_bytes four_points() {
   return make_pair_bytes({
-      {bits(0.5f), bits(0.5f)},  // 1 threshold
-      {word(4), word(4)},        // 2 NGP
-      {word(2), word(2)},        // 3 grid point 1: 2 neighbours
-      {bits(0.25f), word(3)},    // 4
-      {bits(0.375f), word(4)},   // 5
-      {word(0), word(0)},        // 6 grid point 2: none
-      {word(1), word(1)},        // 7 grid point 3: 1 neighbour
-      {bits(0.25f), word(1)},    // 8
-      {word(1), word(1)},        // 9 grid point 4: 1 neighbour
-      {bits(0.375f), word(1)},   // 10
+      {bits_of(0.5f), bits_of(0.5f)},  // 1 threshold
+      {word(4), word(4)},              // 2 NGP
+      {word(2), word(2)},              // 3 grid point 1: 2 neighbours
+      {bits_of(0.25f), word(3)},       // 4
+      {bits_of(0.375f), word(4)},      // 5
+      {word(0), word(0)},              // 6 grid point 2: none
+      {word(1), word(1)},              // 7 grid point 3: 1 neighbour
+      {bits_of(0.25f), word(1)},       // 8
+      {word(1), word(1)},              // 9 grid point 4: 1 neighbour
+      {bits_of(0.375f), word(1)},      // 10
   });
 }
 
@@ -60,21 +58,21 @@ inline pair_bytes four_points() {
 // properties count here, not whether five stress states could be so placed.
 inline pair_bytes five_points() {
   return make_pair_bytes({
-      {bits(0.5f), bits(0.5f)},  // 1 threshold
-      {word(5), word(5)},        // 2 NGP
-      {word(3), word(3)},        // 3 grid point 1: 3 neighbours
-      {bits(0.125f), word(5)},   // 4
-      {bits(0.25f), word(3)},    // 5
-      {bits(0.25f), word(4)},    // 6
-      {word(0), word(0)},        // 7 grid point 2: none
-      {word(2), word(2)},        // 8 grid point 3: 2 neighbours
-      {bits(0.25f), word(1)},    // 9
-      {bits(0.375f), word(4)},   // 10
-      {word(2), word(2)},        // 11 grid point 4: 2 neighbours
-      {bits(0.25f), word(1)},    // 12
-      {bits(0.375f), word(3)},   // 13
-      {word(1), word(1)},        // 14 grid point 5: 1 neighbour
-      {bits(0.125f), word(1)},   // 15
+      {bits_of(0.5f), bits_of(0.5f)},  // 1 threshold
+      {word(5), word(5)},              // 2 NGP
+      {word(3), word(3)},              // 3 grid point 1: 3 neighbours
+      {bits_of(0.125f), word(5)},      // 4
+      {bits_of(0.25f), word(3)},       // 5
+      {bits_of(0.25f), word(4)},       // 6
+      {word(0), word(0)},              // 7 grid point 2: none
+      {word(2), word(2)},              // 8 grid point 3: 2 neighbours
+      {bits_of(0.25f), word(1)},       // 9
+      {bits_of(0.375f), word(4)},      // 10
+      {word(2), word(2)},              // 11 grid point 4: 2 neighbours
+      {bits_of(0.25f), word(1)},       // 12
+      {bits_of(0.375f), word(3)},      // 13
+      {word(1), word(1)},              // 14 grid point 5: 1 neighbour
+      {bits_of(0.125f), word(1)},      // 15
   });
 }
 
