@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "io/result_file.h"
+#include "io/result_output.h"
 #include "model/zel_reader.h"
 #include "search/fast_search.h"
 

@@ -51,6 +51,8 @@ if(ZEL_FUZZ)
     foreach(harness free_format threshold_reply zel_reader result_pair analysis_files)
       add_executable(fuzz_${harness} fuzz/fuzz_${harness}.cc)
       target_compile_options(fuzz_${harness} PRIVATE ${zel_fuzz_flags})
+      # The harnesses share the tests' bytes helpers (tests/test_bytes.h).
+      target_include_directories(fuzz_${harness} PRIVATE ${CMAKE_SOURCE_DIR})
       target_link_options(fuzz_${harness} PRIVATE ${zel_fuzz_link_flags})
       target_link_libraries(fuzz_${harness} PRIVATE zel_fuzz_core)
       if(harness MATCHES "^(result_pair|analysis_files)$")

@@ -116,11 +116,19 @@ if(BUILD_TESTING)
   target_compile_definitions(zel_inspect_tests PRIVATE
     ZEL_PROCESS_TESTS=${ZEL_PROCESS_TESTS}
     ZEL_ANALYZER_PATH="$<TARGET_FILE:zel_analyzer>"
-    ZEL_INSPECT_PATH="$<TARGET_FILE:zel_inspect>"
     ZEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     ZEL_HAVE_NPZ=$<BOOL:${ZEL_HAVE_NPZ}>)
-  add_dependencies(zel_inspect_tests zel_analyzer zel_inspect)
+  add_dependencies(zel_inspect_tests zel_analyzer)
   gtest_discover_tests(zel_inspect_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+endif()
+
+# The whole-process tests of the inspector: they start the real zel_inspect,
+# beside those that start zel_analyzer.
+if(BUILD_TESTING AND ZEL_PROCESS_TESTS)
+  target_sources(zel_process_tests PRIVATE tests/inspect_process_test.cc)
+  target_compile_definitions(zel_process_tests PRIVATE
+    ZEL_INSPECT_PATH="$<TARGET_FILE:zel_inspect>")
+  add_dependencies(zel_process_tests zel_inspect)
 endif()
 
 # The checks of export --npz against scipy and of clusters against

@@ -16,8 +16,6 @@
 // Memory stays bounded by the file's length: the harness runs with a small
 // allocation limit (.ci/fuzz).
 
-#include <unistd.h>
-
 #include <bit>
 #include <cerrno>
 #include <cmath>
@@ -25,13 +23,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "fuzz/fuzz_files.h"
 #include "inspect/label_file.h"
 #include "inspect/weights_file.h"
 #include "platform/platform_fake.h"
@@ -165,21 +162,8 @@ plain_outcome<std::int32_t> plain_labels(std::string_view text, std::int32_t ngp
 // ---- The files ---------------------------------------------------------------
 
 std::string folder() {
-  static const std::string dir = [] {
-    std::error_code e;
-    const std::filesystem::path shm = "/dev/shm";
-    auto base =
-        std::filesystem::is_directory(shm, e) ? shm : std::filesystem::temp_directory_path();
-    auto path = base / ("zel_fuzz_analysis_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(path);
-    return path.string();
-  }();
+  static const std::string dir = make_fuzz_folder("zel_fuzz_analysis");
   return dir;
-}
-
-void put(const std::string& name, std::string_view bytes) {
-  std::ofstream(name, std::ios::binary | std::ios::trunc)
-      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 // The refusal names the file and the line to blame, or for a fault of the
@@ -202,7 +186,7 @@ void check_refusal(const std::string& name, const plain_outcome<value>& expected
 
 void check_weights(std::string_view text, std::int64_t expected) {
   const std::string name = folder() + "/w.txt";
-  put(name, text);
+  write_file_bytes(name, text);
   const plain_outcome<double> plain = plain_weights(text, expected);
   std::vector<double> weights{1.0};
   std::string error;
@@ -227,7 +211,7 @@ void check_weights(std::string_view text, std::int64_t expected) {
 
 void check_labels(std::string_view text, std::int32_t ngp) {
   const std::string name = folder() + "/labels.csv";
-  put(name, text);
+  write_file_bytes(name, text);
   const plain_outcome<std::int32_t> plain = plain_labels(text, ngp);
   std::vector<std::int32_t> labels{7};
   std::string error;

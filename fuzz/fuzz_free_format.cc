@@ -9,7 +9,6 @@
 // Every line that the short way for plain lines takes must read the same
 // through the full reader.
 
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <bit>
@@ -20,6 +19,7 @@
 #include <cstring>
 #include <vector>
 
+#include "fuzz/fuzz_files.h"
 #include "model/free_format.h"
 #include "model/text_source.h"
 #include "platform/platform.h"
@@ -106,16 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t block_size = 1 + (control & 63);
   const unsigned plan = control >> 3;
 
-  const int fd = memfd_create("zel_fuzz_text", MFD_CLOEXEC);
-  if (fd < 0) std::abort();
-  const char* text = reinterpret_cast<const char*>(data + 1);
-  std::size_t left = size - 1;
-  while (left > 0) {
-    const ssize_t n = write(fd, text, left);
-    if (n <= 0) std::abort();
-    text += n;
-    left -= static_cast<std::size_t>(n);
-  }
+  const int fd = memory_file("zel_fuzz_text", reinterpret_cast<const char*>(data + 1), size - 1);
 
   check_plain_lines(fd, reinterpret_cast<const char*>(data + 1), size - 1,
                     (plan & 8) != 0 ? 1 + static_cast<int>(plan % 6) : 5);

@@ -19,23 +19,19 @@
 // The memory of both stays bounded by the files' lengths whatever a count
 // says: the harness runs with a small allocation limit (.ci/fuzz).
 
-#include <unistd.h>
-
 #include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <set>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "fuzz/fuzz_files.h"
 #include "inspect/pair_check.h"
 #include "inspect/pair_trim.h"
 #include "platform/platform_fake.h"
@@ -174,12 +170,6 @@ plain_finding plain_check(const std::string& distance_bytes, const std::string& 
 
 // ---- The input ---------------------------------------------------------------
 
-std::string le32(std::uint32_t v) {
-  std::string bytes(4, '\0');
-  for (int k = 0; k < 4; ++k) bytes[static_cast<std::size_t>(k)] = static_cast<char>(v >> (8 * k));
-  return bytes;
-}
-
 // A pair built from the payload: NGP from its first byte, then per grid
 // point a count (0..3) and that many entries of an index (0..NGP+1) and a
 // distance (one of a few values, NaN and t among them).
@@ -203,25 +193,8 @@ void build_pair(const std::uint8_t* data, std::size_t size, bool huge_count, std
 }
 
 std::string folder() {
-  static const std::string dir = [] {
-    std::error_code e;
-    const std::filesystem::path shm = "/dev/shm";
-    auto base =
-        std::filesystem::is_directory(shm, e) ? shm : std::filesystem::temp_directory_path();
-    auto path = base / ("zel_fuzz_pair_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(path);
-    return path.string();
-  }();
+  static const std::string dir = make_fuzz_folder("zel_fuzz_pair");
   return dir;
-}
-
-void put(const std::string& name, const std::string& bytes) {
-  std::ofstream(name, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-std::string contents(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 const char* verdict_name(verdict v) {
@@ -267,8 +240,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   platform::reset_fake();
   const std::string dn = folder() + "/run.ngdbin";
   const std::string in = folder() + "/run.ngibin";
-  put(dn, d);
-  put(in, i);
+  write_file_bytes(dn, d);
+  write_file_bytes(in, i);
 
   const plain_finding expected = plain_check(d, i);
   pair_summary summary;
@@ -283,8 +256,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   const trim_outcome trimmed = trim_pair(dn, in);
-  const std::string d_after = contents(dn);
-  const std::string i_after = contents(in);
+  const std::string d_after = read_file_bytes(dn);
+  const std::string i_after = read_file_bytes(in);
   switch (expected.kind) {
     case verdict::corrupt:
     case verdict::sound:

@@ -9,7 +9,6 @@
 // line-by-line reader and the window reader give the same outcome, values
 // and grid points to the bit.
 
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -20,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/fuzz_files.h"
 #include "model/free_format.h"
 #include "model/text_source.h"
 #include "model/zel_reader.h"
@@ -37,15 +37,7 @@ constexpr std::int32_t max_fuzzed_count = 4096;
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const int fd = memfd_create("zel_fuzz_grid", MFD_CLOEXEC);
-  if (fd < 0) std::abort();
-  const char* bytes = reinterpret_cast<const char*>(data);
-  for (std::size_t left = size; left > 0;) {
-    const ssize_t n = write(fd, bytes, left);
-    if (n <= 0) std::abort();
-    bytes += n;
-    left -= static_cast<std::size_t>(n);
-  }
+  const int fd = memory_file("zel_fuzz_grid", reinterpret_cast<const char*>(data), size);
 
   // The count as the reader will see it, starting from zero as NGP does.
   std::int32_t count = 0;

@@ -6,21 +6,14 @@
 
 #include <string>
 
+#include "process_folder.h"
 #include "process_runner.h"
 
 namespace {
 
 const std::string prompt = ">> stress difference threshold <positive, less than 2.0> = ? ";
 
-class ConsoleProcess : public ::testing::Test {
- protected:
-  void SetUp() override { dir_ = make_temp_dir(); }
-  void TearDown() override { remove_tree(dir_); }
-
-  std::string path(const std::string& name) const { return dir_ + "/" + name; }
-
-  std::string dir_;
-};
+class ConsoleProcess : public ProcessFolder {};
 
 // A reader that has gone away must not kill the program with SIGPIPE before
 // it can say why it stopped: the refused write ends it with error 38.

@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "process_runner.h"
+#include "test_bytes.h"
 
 // ---- Sanitized builds -------------------------------------------------------
 
@@ -92,16 +93,6 @@ inline std::string random_grid(int n, std::uint64_t seed) {
 }
 
 // ---- Result files -------------------------------------------------------------
-
-// Record r (from 1) of a file's bytes, least significant byte first.
-inline std::uint32_t record_at(const std::string& bytes, std::size_t r) {
-  std::uint32_t value = 0;
-  for (int k = 3; k >= 0; --k) {
-    value =
-        value << 8 | static_cast<unsigned char>(bytes[4 * (r - 1) + static_cast<std::size_t>(k)]);
-  }
-  return value;
-}
 
 // What a reader of the two result files finds.
 struct result_walk {

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "fault_support.h"
+#include "process_folder.h"
 #include "process_runner.h"
 
 namespace {
@@ -65,19 +66,18 @@ std::string first_progress_line(int points) {
   return line;
 }
 
-class Faults : public ::testing::Test {
+class Faults : public ProcessFolder {
  protected:
   void SetUp() override {
-    dir_ = make_temp_dir();
+    ProcessFolder::SetUp();
     // The tests feed FIFOs whose reader may go away.
     signal(SIGPIPE, SIG_IGN);
   }
   void TearDown() override {
+    // A test may have taken the folder's rights away.
     chmod(dir_.c_str(), 0700);
-    remove_tree(dir_);
+    ProcessFolder::TearDown();
   }
-
-  std::string path(const std::string& name) const { return dir_ + "/" + name; }
 
   // The replies of a run: the three files, the threshold when the run gets
   // that far, and Enter for the pause.
@@ -127,8 +127,6 @@ class Faults : public ::testing::Test {
     }
     return high;
   }
-
-  std::string dir_;
 };
 
 // ---- Memory refused -----------------------------------------------------------

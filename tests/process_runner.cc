@@ -13,9 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
+#include <vector>
 
 run_result run_program(const run_options& options) {
   // Close on exec: a program started from at_mark must not hold the ends
@@ -30,6 +29,12 @@ run_result run_program(const run_options& options) {
     throw std::runtime_error("F_SETPIPE_SZ failed");
   }
   std::string program = options.program.empty() ? ZEL_ANALYZER_PATH : options.program;
+  // Built before the fork: the child only execs.
+  std::vector<std::string> words = options.arguments;
+  words.insert(words.begin(), program);
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
   pid_t child = fork();
   if (child < 0) throw std::runtime_error("fork failed");
   if (child == 0) {
@@ -56,12 +61,7 @@ run_result run_program(const run_options& options) {
                    static_cast<rlim_t>(options.address_space_limit)};
       setrlimit(RLIMIT_AS, &limit);
     }
-    if (options.argument.empty()) {
-      execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-    } else {
-      execl(program.c_str(), program.c_str(), options.argument.c_str(),
-            static_cast<char*>(nullptr));
-    }
+    execv(program.c_str(), argv.data());
     _exit(127);
   }
   close(in_pipe[0]);
@@ -144,6 +144,14 @@ run_result run_program(const run_options& options) {
   return result;
 }
 
+run_result run_analyzer(const std::string& directory, const std::string& zel,
+                        const std::string& threshold) {
+  run_options options;
+  options.directory = directory;
+  options.stdin_bytes = zel + "\nrun.ngdbin\nrun.ngibin\n" + threshold + "\n\n";
+  return run_program(options);
+}
+
 int pipe_capacity(int bytes) {
   int ends[2];
   if (pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
@@ -163,18 +171,6 @@ std::string make_temp_dir() {
 void remove_tree(const std::string& path) {
   std::error_code ignored;
   std::filesystem::remove_all(path, ignored);
-}
-
-std::string read_file_bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
-
-void write_file_bytes(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
 }
 
 bool file_exists(const std::string& path) {

@@ -9,6 +9,9 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
+
+#include "test_bytes.h"
 
 struct run_options {
   std::string stdin_bytes;
@@ -18,7 +21,7 @@ struct run_options {
   bool close_stdout_pipe = false;         // the read end of standard output is closed at once
   std::string stdout_path;                // when set, standard output goes to this file
   std::string program;                    // default: the built zel_analyzer
-  std::string argument;                   // one command-line argument, when set
+  std::vector<std::string> arguments;     // the command line after the program's name
 
   // The capacity asked for the standard output pipe, when positive (the
   // system gives at least a page; see pipe_capacity). A program that writes
@@ -43,6 +46,12 @@ struct run_result {
 
 run_result run_program(const run_options& options);
 
+// A whole run of zel_analyzer in directory as a user answers it: the ZEL
+// file zel, the result files run.ngdbin and run.ngibin, the threshold, and
+// Enter at the pause.
+run_result run_analyzer(const std::string& directory, const std::string& zel,
+                        const std::string& threshold);
+
 // The capacity the system gives a pipe for which bytes are asked.
 int pipe_capacity(int bytes);
 
@@ -50,8 +59,6 @@ int pipe_capacity(int bytes);
 std::string make_temp_dir();
 void remove_tree(const std::string& path);
 
-std::string read_file_bytes(const std::string& path);
-void write_file_bytes(const std::string& path, const std::string& bytes);
 bool file_exists(const std::string& path);
 
 #endif  // ZEL_TESTS_PROCESS_RUNNER_H

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "process_folder.h"
 #include "process_runner.h"
 
 namespace {
@@ -46,19 +47,8 @@ std::string file_report(const std::string& zel, const std::string& ngd, const st
          " \r\n";
 }
 
-std::string le32(std::uint32_t v) {
-  std::string bytes(4, '\0');
-  for (int k = 0; k < 4; ++k) bytes[k] = static_cast<char>((v >> (8 * k)) & 0xff);
-  return bytes;
-}
-
-class Program : public ::testing::Test {
+class Program : public ProcessFolder {
  protected:
-  void SetUp() override { dir_ = make_temp_dir(); }
-  void TearDown() override { remove_tree(dir_); }
-
-  std::string path(const std::string& name) const { return dir_ + "/" + name; }
-
   run_result run(const std::string& input) {
     run_options options;
     options.stdin_bytes = input;
@@ -73,8 +63,6 @@ class Program : public ::testing::Test {
     EXPECT_EQ(rest.find('\n'), rest.size() - 1) << rest;
     EXPECT_EQ(std::string::npos, rest.find('\r')) << rest;
   }
-
-  std::string dir_;
 };
 
 TEST_F(Program, CompleteRunOnASmallGrid) {
@@ -217,7 +205,7 @@ TEST_F(Program, HelpAndVersionAnswerWithoutADialog) {
   for (const char* argument : {"--help", "--version"}) {
     SCOPED_TRACE(argument);
     run_options options;
-    options.argument = argument;
+    options.arguments = {argument};
     options.directory = dir_;
     const run_result r = run_program(options);
     ASSERT_TRUE(r.exited);
@@ -230,7 +218,7 @@ TEST_F(Program, HelpAndVersionAnswerWithoutADialog) {
   }
   // Any other argument is ignored, as the program takes none.
   run_options options;
-  options.argument = "--threshold=0.3";
+  options.arguments = {"--threshold=0.3"};
   options.directory = dir_;
   EXPECT_NE(std::string::npos, run_program(options).out.find("No zel file specified"));
 }

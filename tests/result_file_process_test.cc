@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fault_support.h"
+#include "process_folder.h"
 #include "process_runner.h"
 
 namespace {
@@ -25,13 +26,8 @@ const std::string five_points =
     " 205.4200   2.2154  114.3516  25.7341 0.9997\n"
     " 265.1085  59.8803  134.9488  20.5130 0.8765\n";
 
-class ResultFileProcess : public ::testing::Test {
+class ResultFileProcess : public ProcessFolder {
  protected:
-  void SetUp() override { dir_ = make_temp_dir(); }
-  void TearDown() override { remove_tree(dir_); }
-
-  std::string path(const std::string& name) const { return dir_ + "/" + name; }
-
   // A run of grid.zel at threshold 2 into the two files; file_size_limit
   // bytes are the most a file may hold (-1: no limit).
   run_result run(const std::string& distances, const std::string& indices,
@@ -42,8 +38,6 @@ class ResultFileProcess : public ::testing::Test {
     options.file_size_limit = file_size_limit;
     return run_program(options);
   }
-
-  std::string dir_;
 };
 
 // RLIMIT_FSIZE stops the writes at a chosen byte. Both files must then hold

@@ -8,8 +8,22 @@
 #include <string>
 #include <string_view>
 
+#include "platform/platform_fake.h"
+
 // Every fixture calls this first: each test starts as the program does.
 void reset_test_state();
+
+// The status with which action ends the program through the stand-in's
+// exit_process; -1 when it returns.
+template <typename Action>
+int exit_status_of(Action action) {
+  try {
+    action();
+  } catch (const platform::fake_exit& end) {
+    return end.status;
+  }
+  return -1;
+}
 
 // The search's kernel back on the widest vector unit the processor has, as
 // the program starts with it.

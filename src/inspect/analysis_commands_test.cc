@@ -23,36 +23,15 @@ constexpr const char* state_a = "45 30 225 60 0.5\n";
 constexpr const char* state_b = "0 90 0 0 0.25\n";
 constexpr const char* state_c = "100 -20 10 0 0.75\n";
 
-// The six grid points of peaks_test.cc's picture; at s = 0.25 the peaks
-// are 1 (density 3, delta unknown), 4 (2, 0.3) and 6 (1, 0.4).
-pair_bytes six_points() {
-  return pair_of_edges(0.5f, 6,
-                       {{1, 2, 0.1f},
-                        {2, 3, 0.1f},
-                        {1, 3, 0.2f},
-                        {3, 4, 0.3f},
-                        {4, 5, 0.1f},
-                        {4, 6, 0.4f},
-                        {5, 6, 0.45f}});
-}
+// The states of six_points() (test_graphs.h), whose peaks at s = 0.25 are
+// 1 (density 3, delta unknown), 4 (2, 0.3) and 6 (1, 0.4).
 std::string six_zel() {
   return std::string("6\n") + state_a + state_b + state_b + state_b + state_b + state_c;
 }
 
-// dbscan_test.cc's eight grid points: at eps 0.25 and M = 4 the labels are
-// 0 0 0 -1 0 1 1 1, the cores 3 and 6, each within 0.25 of 4 grid points.
-pair_bytes eight_points() {
-  return pair_of_edges(0.5f, 8,
-                       {{1, 2, 0.1f},
-                        {1, 3, 0.1f},
-                        {2, 3, 0.1f},
-                        {6, 7, 0.1f},
-                        {6, 8, 0.1f},
-                        {7, 8, 0.0f},
-                        {3, 5, 0.2f},
-                        {5, 6, 0.15f},
-                        {4, 5, 0.3f}});
-}
+// The states of eight_points() (test_graphs.h), whose labels at eps 0.25
+// and M = 4 are 0 0 0 -1 0 1 1 1, the cores 3 and 6, each within 0.25 of
+// 4 grid points.
 std::string eight_zel() {
   std::string text = "8\n";
   for (int k = 0; k < 8; ++k) text += state_a;
@@ -210,7 +189,7 @@ TEST_F(AnalysisCommands, RefusalsHaveAMessageAStatusAndWriteNothing) {
   const pair_bytes whole = six_points();
   const pair_bytes cut = {whole.distances.substr(0, 4 * 9), whole.indices.substr(0, 4 * 9)};
   pair_bytes other_run = whole;
-  set_record(other_run.indices, 1, bits(0.25f));
+  set_record(other_run.indices, 1, bits_of(0.25f));
   const std::string foreign = "my notes\n";
   const struct {
     const char* name;

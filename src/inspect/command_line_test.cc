@@ -1,11 +1,6 @@
 #include "inspect/command_line.h"
 
 #include <gtest/gtest.h>
-#if ZEL_PROCESS_TESTS
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#endif
 
 #include <cctype>
 #include <string>
@@ -24,34 +19,6 @@ class CommandLine : public InspectFiles {
   }
   const std::string& out() const { return platform::fake().stdout_bytes; }
   const std::string& err() const { return platform::fake().stderr_bytes; }
-
-#if ZEL_PROCESS_TESTS
-  // The installed program itself, with standard output and error in files.
-  int run_program(const std::vector<std::string>& args, std::string* out_text,
-                  std::string* err_text) {
-    std::vector<std::string> argv_text = {ZEL_INSPECT_PATH};
-    argv_text.insert(argv_text.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    argv.reserve(argv_text.size() + 1);
-    for (std::string& a : argv_text) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, path("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    posix_spawn_file_actions_addopen(&actions, 2, path("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    pid_t child = 0;
-    const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return -1;
-    int status = 0;
-    waitpid(child, &status, 0);
-    *out_text = contents(path("out"));
-    *err_text = contents(path("err"));
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-#endif
 };
 
 TEST_F(CommandLine, HelpAndVersion) {
@@ -314,64 +281,5 @@ TEST_F(CommandLine, TheHelpAndTheManualPageNameEveryOption) {
     EXPECT_TRUE(found);
   }
 }
-
-// Starting the program itself needs the POSIX process tools.
-#if ZEL_PROCESS_TESTS
-TEST_F(CommandLine, TheProgramReportsThroughItsExitStatus) {
-  write_pair(four_points());
-  std::string out_text;
-  std::string err_text;
-  EXPECT_EQ(0, run_program({"check", distance_name(), index_name()}, &out_text, &err_text));
-  EXPECT_EQ("sound: 4 grid points, 2 pairs, threshold 0.5\n", out_text);
-  EXPECT_EQ("", err_text);
-
-  pair_bytes cut = four_points();
-  cut.distances.resize(4 * 6);
-  cut.indices.resize(4 * 6);
-  write_pair(cut);
-  EXPECT_EQ(3, run_program({"check", distance_name(), index_name()}, &out_text, &err_text));
-  EXPECT_EQ("incomplete: the run ended after grid point 2 of 4\n", out_text);
-
-  EXPECT_EQ(2, run_program({}, &out_text, &err_text));
-  EXPECT_EQ("zel_inspect: no command given (try 'zel_inspect --help')\n", err_text);
-  EXPECT_EQ(1, run_program({"stats", path("none.ngdbin"), index_name()}, &out_text, &err_text));
-  EXPECT_EQ("zel_inspect: cannot open " + path("none.ngdbin") + ": No such file or directory\n",
-            err_text);
-}
-
-TEST_F(CommandLine, TheProgramTrimsAPairThatAKilledRunLeft) {
-  // The distance file ahead of the index file by more than a group.
-  pair_bytes cut = five_points();
-  cut.distances.resize(4 * 13);
-  cut.indices.resize(4 * 7);
-  write_pair(cut);
-  std::string out_text;
-  std::string err_text;
-  EXPECT_EQ(3, run_program({"check", distance_name(), index_name()}, &out_text, &err_text));
-  EXPECT_EQ(
-      "incomplete: the run ended after grid point 2 of 5 (the distance file holds 6 records "
-      "more)\n",
-      out_text);
-  EXPECT_EQ(0, run_program({"trim", distance_name(), index_name()}, &out_text, &err_text));
-  EXPECT_EQ("trimmed to grid points 1 to 2 of 5: 7 records per file\n", out_text);
-  EXPECT_EQ("", err_text);
-  EXPECT_EQ(five_points().distances.substr(0, 4 * 7), contents(distance_name()));
-  EXPECT_EQ(five_points().indices.substr(0, 4 * 7), contents(index_name()));
-  EXPECT_EQ(0, run_program({"trim", distance_name(), index_name()}, &out_text, &err_text));
-  EXPECT_EQ("nothing to trim: both files end after grid point 2 of 5, a whole group in both\n",
-            out_text);
-
-  pair_bytes other = five_points();
-  set_record(other.indices, 1, bits(0.25f));
-  write_pair(other);
-  EXPECT_EQ(1, run_program({"trim", distance_name(), index_name()}, &out_text, &err_text));
-  EXPECT_EQ("", out_text);
-  EXPECT_EQ(
-      "zel_inspect: trim: refused, both files left as they are: corrupt: identical headers: the "
-      "files come from different runs: thresholds 0.5 and 0.25\n",
-      err_text);
-  EXPECT_EQ(other.indices, contents(index_name()));
-}
-#endif
 
 }  // namespace

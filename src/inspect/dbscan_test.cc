@@ -10,22 +10,6 @@
 
 namespace {
 
-// t = 0.5, eight grid points: two tight groups {1, 2, 3} and {6, 7, 8}
-// (7 and 8 identical, at distance 0), 5 between them, nearer 6 (0.15) than
-// 3 (0.2), and 4 hanging off 5 at 0.3.
-pair_bytes eight_points() {
-  return pair_of_edges(0.5f, 8,
-                       {{1, 2, 0.1f},
-                        {1, 3, 0.1f},
-                        {2, 3, 0.1f},
-                        {6, 7, 0.1f},
-                        {6, 8, 0.1f},
-                        {7, 8, 0.0f},
-                        {3, 5, 0.2f},
-                        {5, 6, 0.15f},
-                        {4, 5, 0.3f}});
-}
-
 class Dbscan : public InspectFiles {
  protected:
   dbscan_result clusters_of(const pair_bytes& p, float eps, std::int32_t min_samples) {

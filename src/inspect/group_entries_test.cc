@@ -38,7 +38,7 @@ walk_record in_runs(result_pair& pair, std::size_t block_bytes) {
   while (walk.next_group()) {
     auto& group = w.groups.emplace_back();
     for_each_entry(walk, [&](std::int32_t j, float d) {
-      group.emplace_back(j, bits(d));
+      group.emplace_back(j, bits_of(d));
       return true;
     });
   }
@@ -85,8 +85,8 @@ TEST_F(GroupEntries, FilesTheWrongWayRoundStopAsTheWalkStops) {
   const pair_bytes p = four_points();
   pair_bytes swapped{p.indices, p.distances};
   // The headers must agree for the walk to start at all.
-  set_record(swapped.distances, 1, bits(0.5f));
-  set_record(swapped.indices, 1, bits(0.5f));
+  set_record(swapped.distances, 1, bits_of(0.5f));
+  set_record(swapped.indices, 1, bits_of(0.5f));
   set_record(swapped.distances, 2, word(4));
   set_record(swapped.indices, 2, word(4));
   expect_same_walks(swapped);

@@ -16,7 +16,7 @@
 #include "inspect/pair_statistics.h"
 #include "inspect/result_pair.h"
 #include "inspect/test_pairs.h"
-#include "io/result_file.h"
+#include "io/result_output.h"
 #include "model/zel_reader.h"
 #if ZEL_PROCESS_TESTS
 #include "process_runner.h"
@@ -29,25 +29,17 @@ namespace {
 // One neighbour entry: grid point i lists j at the distance with these bits.
 using entry = std::tuple<std::int32_t, std::int32_t, std::uint32_t>;
 
-std::uint32_t record(const std::string& bytes, std::size_t r) {
-  std::uint32_t v = 0;
-  for (int k = 3; k >= 0; --k) {
-    v = v << 8 | static_cast<unsigned char>(bytes[4 * (r - 1) + static_cast<std::size_t>(k)]);
-  }
-  return v;
-}
-
 // A plain reader of a sound pair, independent of the inspector's walk.
 std::vector<std::vector<entry>> groups_of(const pair_bytes& p) {
   std::vector<std::vector<entry>> groups;
-  const auto ngp = static_cast<std::int32_t>(record(p.indices, 2));
+  const auto ngp = static_cast<std::int32_t>(record_at(p.indices, 2));
   std::size_t r = 3;
   for (std::int32_t i = 1; i <= ngp; ++i) {
     auto& group = groups.emplace_back();
-    const std::uint32_t count = record(p.indices, r++);
+    const std::uint32_t count = record_at(p.indices, r++);
     for (std::uint32_t k = 0; k < count; ++k, ++r) {
-      group.emplace_back(i, static_cast<std::int32_t>(record(p.indices, r)),
-                         record(p.distances, r));
+      group.emplace_back(i, static_cast<std::int32_t>(record_at(p.indices, r)),
+                         record_at(p.distances, r));
     }
   }
   return groups;
@@ -155,10 +147,7 @@ TEST_F(InspectCommands, ExportOfARunReadsBackAsTheReferenceSearch) {
   std::string zel = "400\n";
   for (int k = 0; k < 400 && std::getline(sample, line); ++k) zel += line + "\n";
   write(path("grid.zel"), zel);
-  run_options options;
-  options.directory = dir_;
-  options.stdin_bytes = "grid.zel\nrun.ngdbin\nrun.ngibin\n0.6\n\n";
-  const run_result run = run_program(options);
+  const run_result run = run_analyzer(dir_, "grid.zel", "0.6");
   ASSERT_TRUE(run.exited);
   ASSERT_EQ(0, run.status) << run.err;
 
@@ -167,12 +156,8 @@ TEST_F(InspectCommands, ExportOfARunReadsBackAsTheReferenceSearch) {
   ASSERT_FALSE(read_zel_file(path("grid.zel"), &ngp, &points).failed);
   result_file distances;
   result_file indices;
-  ASSERT_TRUE(open_result_file(path("ref.ngdbin"), distance_channel, &distances));
-  ASSERT_TRUE(open_result_file(path("ref.ngibin"), index_channel, &indices));
-  for (result_file* file : {&distances, &indices}) {
-    write_record(*file, 1, 0.6f);
-    write_record(*file, 2, ngp);
-  }
+  ASSERT_NO_FATAL_FAILURE(
+      open_result_pair(path("ref.ngdbin"), path("ref.ngibin"), 0.6f, ngp, &distances, &indices));
   search_output output{&distances, &indices};
   reference_search(points, ngp, 0.6f, output);
   close_result_file(distances);
@@ -199,7 +184,7 @@ TEST_F(InspectCommands, ExportOfARunReadsBackAsTheReferenceSearch) {
     at = std::from_chars(at, end, i).ptr + 1;
     at = std::from_chars(at, end, j).ptr + 1;
     ASSERT_EQ(end, std::from_chars(at, end, d).ptr) << line;
-    exported.emplace_back(i, j, bits(d));
+    exported.emplace_back(i, j, bits_of(d));
   }
   EXPECT_EQ(expected, exported);
 }
@@ -240,9 +225,13 @@ TEST_F(InspectCommands, SeekFindsEveryGroupAcrossBlocks) {
 }
 
 TEST_F(InspectCommands, CheckCountsInTheSingularWhereThereIsOne) {
-  const pair_bytes one_point = make_pair_bytes({{bits(0.5f), bits(0.5f)}, {1, 1}, {0, 0}});
-  const pair_bytes one_pair = make_pair_bytes(
-      {{bits(0.5f), bits(0.5f)}, {2, 2}, {1, 1}, {bits(0.25f), 2}, {1, 1}, {bits(0.25f), 1}});
+  const pair_bytes one_point = make_pair_bytes({{bits_of(0.5f), bits_of(0.5f)}, {1, 1}, {0, 0}});
+  const pair_bytes one_pair = make_pair_bytes({{bits_of(0.5f), bits_of(0.5f)},
+                                               {2, 2},
+                                               {1, 1},
+                                               {bits_of(0.25f), 2},
+                                               {1, 1},
+                                               {bits_of(0.25f), 1}});
   const struct {
     pair_bytes files;
     const char* verdict;

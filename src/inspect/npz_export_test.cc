@@ -52,9 +52,9 @@ TEST_F(NpzExport, StoresTheListsAsTheArraysOfACsrMatrix) {
       // Grid point 1 lists 3 and 4, grid point 2 none, 3 and 4 list 1.
       {"indptr.npy", npy("<i4", {5}, le32(0) + le32(2) + le32(2) + le32(3) + le32(4))},
       {"indices.npy", npy("<i4", {4}, le32(2) + le32(3) + le32(0) + le32(0))},
-      {"data.npy",
-       npy("<f4", {4},
-           le32(bits(0.25f)) + le32(bits(0.375f)) + le32(bits(0.25f)) + le32(bits(0.375f)))},
+      {"data.npy", npy("<f4", {4},
+                       le32(bits_of(0.25f)) + le32(bits_of(0.375f)) + le32(bits_of(0.25f)) +
+                           le32(bits_of(0.375f)))},
       {"format.npy", npy("|S3", {}, "csr")},
       {"shape.npy", npy("<i8", {2}, le64(4) + le64(4))},
   };

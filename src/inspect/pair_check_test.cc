@@ -11,7 +11,7 @@
 
 #include "inspect/symmetry.h"
 #include "inspect/test_pairs.h"
-#include "io/result_file.h"
+#include "io/result_output.h"
 #if ZEL_PROCESS_TESTS
 #include "process_runner.h"
 #endif
@@ -42,13 +42,9 @@ class PairCheck : public InspectFiles {
     std::filesystem::remove(index_name());
     result_file distances;
     result_file indices;
-    ASSERT_TRUE(open_result_file(distance_name(), distance_channel, &distances));
-    ASSERT_TRUE(open_result_file(index_name(), index_channel, &indices));
     const auto ngp = static_cast<std::int32_t>(xs.size());
-    for (result_file* file : {&distances, &indices}) {
-      write_record(*file, 1, threshold);
-      write_record(*file, 2, ngp);
-    }
+    ASSERT_NO_FATAL_FAILURE(
+        open_result_pair(distance_name(), index_name(), threshold, ngp, &distances, &indices));
     search_output output{&distances, &indices};
     reference_search(points, ngp, threshold, output);
     close_result_file(distances);
@@ -107,10 +103,7 @@ TEST_F(PairCheck, PairsOfTheProgramAreSound) {
   // after a run.
   std::filesystem::copy_file(std::string(ZEL_SOURCE_DIR) + "/examples/sample.zel",
                              path("sample.zel"));
-  run_options options;
-  options.directory = dir_;
-  options.stdin_bytes = "sample.zel\nrun.ngdbin\nrun.ngibin\n0.3\n\n";
-  const run_result run = run_program(options);
+  const run_result run = run_analyzer(dir_, "sample.zel", "0.3");
   ASSERT_TRUE(run.exited);
   ASSERT_EQ(0, run.status) << run.err;
   EXPECT_EQ("sound", check());
@@ -140,7 +133,7 @@ TEST_F(PairCheck, EachDamageNamesItsPropertyAndGridPoint) {
        [](pair_bytes& p) {
          p.distances.resize(4);
          p.indices.resize(8);
-         set_record(p.indices, 1, bits(0.25f));
+         set_record(p.indices, 1, bits_of(0.25f));
        },
        "corrupt: identical headers: the files come from different runs: thresholds 0.5 and "
        "0.25"},
@@ -154,7 +147,7 @@ TEST_F(PairCheck, EachDamageNamesItsPropertyAndGridPoint) {
       {"distance file longer after the last group", [](pair_bytes& p) { p.distances += le32(0); },
        "corrupt: equal lengths: the distance file holds one record more than the index file, "
        "after the last group"},
-      {"thresholds differ", [](pair_bytes& p) { set_record(p.indices, 1, bits(0.25f)); },
+      {"thresholds differ", [](pair_bytes& p) { set_record(p.indices, 1, bits_of(0.25f)); },
        "corrupt: identical headers: the files come from different runs: thresholds 0.5 and "
        "0.25"},
       {"NGPs differ", [](pair_bytes& p) { set_record(p.indices, 2, word(4)); },
@@ -162,7 +155,7 @@ TEST_F(PairCheck, EachDamageNamesItsPropertyAndGridPoint) {
       {"files of two runs, of other lengths",
        [](pair_bytes& p) {
          p.indices = four_points().indices;
-         set_record(p.indices, 1, bits(0.25f));
+         set_record(p.indices, 1, bits_of(0.25f));
        },
        "corrupt: identical headers: the files come from different runs: thresholds 0.5 and "
        "0.25, NGP 5 and 4"},
@@ -172,12 +165,12 @@ TEST_F(PairCheck, EachDamageNamesItsPropertyAndGridPoint) {
        "the files may be given in the wrong order: the distance file comes first, then the "
        "index file"},
       {"an index that reads as a distance, in files the right way round",
-       [](pair_bytes& p) { set_record(p.indices, 9, bits(0.25f)); },
+       [](pair_bytes& p) { set_record(p.indices, 9, bits_of(0.25f)); },
        "corrupt: grid point 3: index range: neighbour 1, grid point 1048576000, outside 1..5"},
       {"threshold above 2",
        [](pair_bytes& p) {
-         set_record(p.distances, 1, bits(2.5f));
-         set_record(p.indices, 1, bits(2.5f));
+         set_record(p.distances, 1, bits_of(2.5f));
+         set_record(p.indices, 1, bits_of(2.5f));
        },
        "corrupt: threshold: record 1 holds 2.5, outside (0, 2]"},
       {"threshold 0",
@@ -207,16 +200,16 @@ TEST_F(PairCheck, EachDamageNamesItsPropertyAndGridPoint) {
        "corrupt: grid point 3: index range: neighbour 2, grid point 0, outside 1..5"},
       {"itself", [](pair_bytes& p) { set_record(p.indices, 9, word(3)); },
        "corrupt: grid point 3: not itself: neighbour 1 is itself"},
-      {"distance t", [](pair_bytes& p) { set_record(p.distances, 10, bits(0.5f)); },
+      {"distance t", [](pair_bytes& p) { set_record(p.distances, 10, bits_of(0.5f)); },
        "corrupt: grid point 3: distance range: neighbour 2, grid point 4, at 0.5, outside "
        "[0, 0.5)"},
-      {"negative distance", [](pair_bytes& p) { set_record(p.distances, 4, bits(-0.125f)); },
+      {"negative distance", [](pair_bytes& p) { set_record(p.distances, 4, bits_of(-0.125f)); },
        "corrupt: grid point 1: distance range: neighbour 1, grid point 5, at -0.125, outside "
        "[0, 0.5)"},
-      {"distance not a number", [&](pair_bytes& p) { set_record(p.distances, 15, bits(nan)); },
+      {"distance not a number", [&](pair_bytes& p) { set_record(p.distances, 15, bits_of(nan)); },
        "corrupt: grid point 5: distance range: neighbour 1, grid point 1, at nan, outside "
        "[0, 0.5)"},
-      {"distances decrease", [](pair_bytes& p) { set_record(p.distances, 4, bits(0.375f)); },
+      {"distances decrease", [](pair_bytes& p) { set_record(p.distances, 4, bits_of(0.375f)); },
        "corrupt: grid point 1: distance order: neighbour 2, grid point 3, at 0.25, follows "
        "0.375"},
       {"tie out of order",
@@ -243,7 +236,7 @@ TEST_F(PairCheck, EachDamageNamesItsPropertyAndGridPoint) {
        },
        "corrupt: trailing records: 13 records follow the headers"},
       {"distance differs in the last bit",
-       [](pair_bytes& p) { set_record(p.distances, 13, bits(0.375f) + 1); },
+       [](pair_bytes& p) { set_record(p.distances, 13, bits_of(0.375f) + 1); },
        "corrupt: grid point 3: symmetry: grid point 3 lists 4 at 0.375, but grid point 4 lists "
        "3 at 0.37500003"},
       {"one-sided entry", [](pair_bytes& p) { set_record(p.indices, 15, word(2)); },
@@ -271,7 +264,7 @@ TEST_F(PairCheck, EachDamageNamesItsPropertyAndGridPoint) {
 TEST_F(PairCheck, SymmetryIsLocatedWindowByWindow) {
   // Windows of two grid points: the one-sided entry lies in the second.
   pair_bytes p = five_points();
-  set_record(p.distances, 13, bits(0.375f) + 1);
+  set_record(p.distances, 13, bits_of(0.375f) + 1);
   write_pair(p);
   result_pair pair;
   pair_finding f;
@@ -370,7 +363,7 @@ TEST_F(PairCheck, CorruptionIsFoundInTheSharedPartAndBeyondIt) {
     const char* finding;
   } cases[] = {
       {"out of order in the shared part", 13, 7,
-       [](pair_bytes& p) { set_record(p.distances, 5, bits(0.1f)); },
+       [](pair_bytes& p) { set_record(p.distances, 5, bits_of(0.1f)); },
        "corrupt: grid point 1: distance order: neighbour 2, grid point 3, at 0.1, follows "
        "0.125"},
       {"counts differ in the shared part", 13, 7,
@@ -378,13 +371,15 @@ TEST_F(PairCheck, CorruptionIsFoundInTheSharedPartAndBeyondIt) {
        "corrupt: grid point 2: identical counts: count 0 in the distance file, 1 in the index "
        "file"},
       {"one-sided among the shared whole groups", 15, 13,
-       [](pair_bytes& p) { set_record(p.distances, 13, bits(0.375f) + 1); },
+       [](pair_bytes& p) { set_record(p.distances, 13, bits_of(0.375f) + 1); },
        "corrupt: grid point 3: symmetry: grid point 3 lists 4 at 0.375, but grid point 4 lists "
        "3 at 0.37500003"},
-      {"out of order beyond", 13, 7, [](pair_bytes& p) { set_record(p.distances, 13, bits(0.1f)); },
+      {"out of order beyond", 13, 7,
+       [](pair_bytes& p) { set_record(p.distances, 13, bits_of(0.1f)); },
        "corrupt: grid point 4: distance order: neighbour 2, at 0.1, follows 0.25 (in the "
        "distance file, beyond the end of the index file)"},
-      {"not a number beyond", 15, 7, [&](pair_bytes& p) { set_record(p.distances, 15, bits(nan)); },
+      {"not a number beyond", 15, 7,
+       [&](pair_bytes& p) { set_record(p.distances, 15, bits_of(nan)); },
        "corrupt: grid point 5: distance range: neighbour 1, at nan, outside [0, 0.5) (in the "
        "distance file, beyond the end of the index file)"},
       {"count near 2^31 beyond", 15, 7,
@@ -425,11 +420,11 @@ TEST_F(PairCheck, AnEarlyEndIsStillCheckedAsFarAsItGoes) {
     const char* finding;
   } cases[] = {
       {"one-sided among the whole groups", 13,
-       [](pair_bytes& p) { set_record(p.distances, 13, bits(0.375f) + 1); },
+       [](pair_bytes& p) { set_record(p.distances, 13, bits_of(0.375f) + 1); },
        "corrupt: grid point 3: symmetry: grid point 3 lists 4 at 0.375, but grid point 4 lists "
        "3 at 0.37500003"},
       {"out of order in the group cut off", 5,
-       [](pair_bytes& p) { set_record(p.distances, 5, bits(0.1f)); },
+       [](pair_bytes& p) { set_record(p.distances, 5, bits_of(0.1f)); },
        "corrupt: grid point 1: distance order: neighbour 2, grid point 3, at 0.1, follows "
        "0.125"},
   };

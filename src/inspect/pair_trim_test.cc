@@ -91,15 +91,15 @@ TEST_F(PairTrim, RefusesACorruptPairOrFilesOfDifferentRunsChangingNothing) {
     const char* text;
   } cases[] = {
       {"corrupt in the shared part", 13, 7,
-       [](pair_bytes& p) { set_record(p.distances, 5, bits(0.1f)); },
+       [](pair_bytes& p) { set_record(p.distances, 5, bits_of(0.1f)); },
        "refused, both files left as they are: corrupt: grid point 1: distance order: neighbour "
        "2, grid point 3, at 0.1, follows 0.125"},
       {"corrupt beyond the shared part", 13, 7,
-       [](pair_bytes& p) { set_record(p.distances, 13, bits(0.1f)); },
+       [](pair_bytes& p) { set_record(p.distances, 13, bits_of(0.1f)); },
        "refused, both files left as they are: corrupt: grid point 4: distance order: neighbour "
        "2, at 0.1, follows 0.25 (in the distance file, beyond the end of the index file)"},
       {"asymmetric among the whole groups", 15, 13,
-       [](pair_bytes& p) { set_record(p.distances, 13, bits(0.375f) + 1); },
+       [](pair_bytes& p) { set_record(p.distances, 13, bits_of(0.375f) + 1); },
        "refused, both files left as they are: corrupt: grid point 3: symmetry: grid point 3 "
        "lists 4 at 0.375, but grid point 4 lists 3 at 0.37500003"},
       {"different runs", 13, 7, [](pair_bytes& p) { set_record(p.indices, 2, word(4)); },

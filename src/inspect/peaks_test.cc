@@ -9,22 +9,6 @@
 
 namespace {
 
-// t = 0.5, six grid points:
-//
-//   1 -0.1- 2 -0.1- 3 -0.3- 4 -0.1- 5        1-3 at 0.2, 4-6 at 0.4,
-//                                  \         5-6 at 0.45
-//                                   6
-pair_bytes six_points() {
-  return pair_of_edges(0.5f, 6,
-                       {{1, 2, 0.1f},
-                        {2, 3, 0.1f},
-                        {1, 3, 0.2f},
-                        {3, 4, 0.3f},
-                        {4, 5, 0.1f},
-                        {4, 6, 0.4f},
-                        {5, 6, 0.45f}});
-}
-
 struct want_peak {
   std::int32_t index;
   double density;
@@ -53,7 +37,7 @@ class Peaks : public InspectFiles {
       EXPECT_EQ(want[k].density, got[k].density);
       EXPECT_EQ(want[k].delta_known, got[k].delta_known);
       if (want[k].delta_known) {
-        EXPECT_EQ(bits(want[k].delta), bits(got[k].delta));
+        EXPECT_EQ(bits_of(want[k].delta), bits_of(got[k].delta));
       }
     }
   }

@@ -10,6 +10,7 @@
 
 #include "io/console_output.h"
 #include "platform/platform_fake.h"
+#include "tests/test_fixtures.h"
 #include "tests/test_state.h"
 
 namespace {
@@ -26,19 +27,11 @@ void open_progress_line() {
   write_formatted_line(output_channel::message, {text_piece("+"), integer_piece(1000, 10)});
 }
 
-class ConsoleInput : public ::testing::Test {
- protected:
-  void SetUp() override { reset_test_state(); }
-};
+class ConsoleInput : public TestState {};
 
 // The status the program ends with, or -1 when the read returned.
 int read_status_of(float* target) {
-  try {
-    read_free_real(target);
-  } catch (const platform::fake_exit& end) {
-    return end.status;
-  }
-  return -1;
+  return exit_status_of([target] { read_free_real(target); });
 }
 
 TEST_F(ConsoleInput, ReadsTheReply) {

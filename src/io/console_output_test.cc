@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/platform_fake.h"
+#include "tests/test_fixtures.h"
 #include "tests/test_state.h"
 
 namespace {
@@ -15,23 +16,11 @@ namespace {
 using platform::fake;
 using writes = std::vector<std::string>;
 
-class ConsoleOutput : public ::testing::Test {
- protected:
-  void SetUp() override { reset_test_state(); }
-};
+class ConsoleOutput : public TestState {};
 
 void write_progress(std::int32_t i, std::int32_t count) {
   write_formatted_line(output_channel::message, {text_piece("+"), integer_piece(i, 10),
                                                  text_piece(" /"), integer_piece(count, 10)});
-}
-
-int exit_status_of(void (*action)()) {
-  try {
-    action();
-  } catch (const platform::fake_exit& end) {
-    return end.status;
-  }
-  return -1;
 }
 
 TEST_F(ConsoleOutput, WritesEachLineInOneWrite) {

@@ -6,6 +6,8 @@
 #include <array>
 #include <utility>
 
+#include "io/result_file.h"
+
 namespace {
 
 console_unit console_state;
@@ -123,22 +125,6 @@ bool result_table_has_room() {
     if (slot == nullptr) return true;
   }
   return false;
-}
-
-void note_piece_ends(result_file& first, result_file& second, std::int64_t last) {
-  for (result_file* file : {&first, &second}) {
-    while (last - file->piece_from > piece_records) {
-      if (file->group_end <= file->piece_from) {
-        // A group longer than a piece: it is cut where the piece is full.
-        file->piece_from += piece_records;
-        continue;
-      }
-      if (file->piece_end_count < file->piece_ends.size()) {
-        file->piece_ends[file->piece_end_count++] = file->group_end;
-      }
-      file->piece_from = file->group_end;
-    }
-  }
 }
 
 unit_failure put_in_turn(pending_records* pending, std::size_t count) {

@@ -5,13 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "io/console_output.h"
-#include "io/result_file.h"
+#include "io/result_output.h"
 #include "platform/platform_fake.h"
+#include "tests/test_fixtures.h"
 #include "tests/test_state.h"
 
 namespace {
@@ -19,20 +19,7 @@ namespace {
 using platform::fake;
 using writes = std::vector<std::string>;
 
-class ProgramEnd : public ::testing::Test {
- protected:
-  void SetUp() override { reset_test_state(); }
-};
-
-template <typename Action>
-int exit_status_of(Action action) {
-  try {
-    action();
-  } catch (const platform::fake_exit& end) {
-    return end.status;
-  }
-  return -1;
-}
+class ProgramEnd : public TestState {};
 
 void open_progress_line() {
   set_overprint();
@@ -108,26 +95,15 @@ TEST_F(ProgramEnd, IoErrorExitIgnoresAFailingLastLf) {
 }
 
 // Result files that are open when the program ends, in a fresh directory.
-class ProgramEndWithResultFiles : public ProgramEnd {
+class ProgramEndWithResultFiles : public TestFolder {
  protected:
   void SetUp() override {
-    ProgramEnd::SetUp();
-    dir_ = make_temp_folder("zel_program_end");
-    ASSERT_FALSE(dir_.empty());
+    TestFolder::SetUp();
     ASSERT_TRUE(open_result_file(dir_ + "/d.ngdbin", distance_channel, &distances_));
     ASSERT_TRUE(open_result_file(dir_ + "/i.ngibin", index_channel, &indices_));
     write_record(indices_, 1, 0.5f);
   }
 
-  void TearDown() override {
-    try {
-      close_open_result_files();
-    } catch (const platform::fake_exit&) {
-    }
-    std::filesystem::remove_all(dir_);
-  }
-
-  std::string dir_;
   result_file distances_;
   result_file indices_;
 };

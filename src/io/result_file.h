@@ -1,102 +1,73 @@
-// Result files: flat runs of 4-byte records, least significant byte first,
-// record r at byte 4 * (r - 1), so that the distance file and the index file
-// advance record by record together.
+// A result file being written: a flat run of 4-byte records, least
+// significant byte first, record r at byte 4 * (r - 1), so that the distance
+// file and the index file advance record by record together. What the
+// table of open units and the writing of records both look at: the file's
+// handle, its buffer and where its pieces may end. Writing records is in
+// result_output.h.
 
 #ifndef ZEL_IO_RESULT_FILE_H
 #define ZEL_IO_RESULT_FILE_H
 
-#include <bit>
+#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
-#include <string_view>
+#include <memory>
+#include <string>
 
-#include "io/open_units.h"
+#include "platform/platform.h"
 
 constexpr int distance_channel = 2;
 constexpr int index_channel = 3;
 
-// Records are collected in a buffer and handed to the system in large
-// writes: when the buffer fills, at every progress line and at every end of
-// the program. One system call per 4-byte record would make the writing, not
-// the search, the cost of a large run.
-constexpr std::size_t default_result_buffer = std::size_t{4} << 20;
+// The largest record number: record numbers are 32-bit signed integers.
+constexpr std::int64_t max_record_number = 2147483647;
 
-// Creates the file named by the first 256 characters of name, trimmed of
-// blanks, for writing only. An entry of that name that already exists is
-// left untouched and the open fails. Returns false on any failure, with no
-// message. An open file is registered with the end of the program, which
-// writes what is buffered and closes it; *file must stay where it is until
-// it is closed. buffer_bytes = 0 writes every record at once.
-bool open_result_file(std::string_view name, int channel, result_file* file,
-                      std::size_t buffer_bytes = default_result_buffer);
+// Buffered records go to the system in pieces of at most this many records,
+// the files in turn, piece by piece: a run killed between two writes leaves
+// the first file at most one piece ahead of the others, never behind, and
+// so loses at most the groups of one piece. Small enough to cost little when
+// a run is killed, large enough that the extra system calls cost nothing
+// next to copying the bytes.
+constexpr std::int64_t piece_records = std::int64_t{1} << 14;
 
-// Puts value as record r. r < 1 or r > max_record_number ends the program
-// with error 25, nothing written for it (every record before it is). A failed
-// write ends it with error 38; the open result files then all end after the
-// same last whole record.
-void write_record(result_file& file, std::int64_t r, std::int32_t value);
-void write_record(result_file& file, std::int64_t r, float value);
+// Group ends noted per file between two hand-overs: one per piece of a
+// full default buffer, and a few more.
+constexpr std::size_t max_piece_ends = 72;
 
-// The same as write_record(first, r + k, first_values[k]) followed by
-// write_record(second, r + k, second_values[k]) for k = 0 .. n-1, and as
-// fast as the system takes the bytes: the search writes each group of
-// neighbours to both files this way. A long run goes to the system straight
-// from the values, behind what is buffered.
-void write_paired_records(result_file& first, result_file& second, std::int64_t r,
-                          const std::uint32_t* first_values, const std::uint32_t* second_values,
-                          std::size_t n);
+struct result_file {
+  std::string name;  // the name the file was created under
+  int channel = 0;
+  platform::file_handle handle;
+  bool open = false;
+  std::int64_t records_in_file = 0;  // whole records the system has taken
 
-// Hands every buffered record of every open result file to the system, in
-// the order the files were opened, so that all of them hold the same whole
-// records afterwards.
-void flush_result_files();
+  // Records not yet handed over: buffered bytes, starting at record
+  // buffer_first, so that record next_record extends them.
+  std::unique_ptr<char[]> buffer;
+  std::size_t capacity = 0;  // 0: every record is written at once
+  std::size_t buffered = 0;
+  std::int64_t buffer_first = 0;
+  std::int64_t next_record = 0;  // valid while buffered is not 0
 
-// Writes what is buffered and closes the file, leaving it in place with
-// every record written; a failed close ends the program with error 28.
-void close_result_file(result_file& file);
+  // Where a piece may end with a whole group: the last records of groups,
+  // in order, at most piece_records apart, noted as the groups end (see
+  // end_paired_group); piece_from is the record after which the piece being
+  // noted began, group_end the last group end seen.
+  std::array<std::int64_t, max_piece_ends> piece_ends{};
+  std::size_t piece_end_count = 0;
+  std::int64_t piece_from = 0;
+  std::int64_t group_end = 0;
+};
 
-// Writes and closes every result file still open; a failure ends the
-// program.
-void close_open_result_files();
-
-// ---- implementation -----------------------------------------------------------
-
-void write_record_slowly(result_file& file, std::int64_t r, std::uint32_t bits);
-
-// Puts bits at at, least significant byte first. Where that is the
-// processor's own order it is one plain store, which lets the compiler
-// copy whole runs of records with vector instructions.
-inline void encode_record(char* at, std::uint32_t bits) {
-  if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(at, &bits, sizeof bits);
-  } else {
-    at[0] = static_cast<char>(bits & 0xffu);
-    at[1] = static_cast<char>((bits >> 8) & 0xffu);
-    at[2] = static_cast<char>((bits >> 16) & 0xffu);
-    at[3] = static_cast<char>((bits >> 24) & 0xffu);
-  }
-}
-
-// The common case, a record that extends the buffer, costs a few
-// instructions: the search puts two records per neighbour.
-inline void write_record_bits(result_file& file, std::int64_t r, std::uint32_t bits) {
-  if (file.buffered != 0 && r == file.next_record && r <= max_record_number &&
-      file.buffered + 4 <= file.capacity) {
-    encode_record(file.buffer.get() + file.buffered, bits);
-    file.buffered += 4;
-    ++file.next_record;
-    return;
-  }
-  write_record_slowly(file, r, bits);
-}
-
-inline void write_record(result_file& file, std::int64_t r, std::int32_t value) {
-  write_record_bits(file, r, static_cast<std::uint32_t>(value));
-}
-
-inline void write_record(result_file& file, std::int64_t r, float value) {
-  write_record_bits(file, r, std::bit_cast<std::uint32_t>(value));
+// Notes that a group of both files ends with record last, so that a piece
+// can end there; once the records since the last piece end would overflow a
+// piece, the group end before them becomes one. Cheap where it is called,
+// after every group of the search.
+void note_piece_ends(result_file& first, result_file& second, std::int64_t last);
+inline void end_paired_group(result_file& first, result_file& second, std::int64_t last) {
+  if (last - first.piece_from > piece_records) note_piece_ends(first, second, last);
+  first.group_end = last;
+  second.group_end = last;
 }
 
 #endif  // ZEL_IO_RESULT_FILE_H

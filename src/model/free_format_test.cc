@@ -10,13 +10,12 @@
 
 #include "model/text_source.h"
 #include "platform/platform_fake.h"
+#include "tests/test_bytes.h"
 #include "tests/test_state.h"
 
 namespace {
 
 using namespace std::string_literals;
-
-std::uint32_t bits_of(float value) { return std::bit_cast<std::uint32_t>(value); }
 
 const char* name_of(read_status status) {
   switch (status) {

@@ -11,9 +11,10 @@
 #include <numbers>
 #include <vector>
 
+#include "tests/test_bytes.h"
+
 namespace {
 
-std::uint32_t bits_of(float value) { return std::bit_cast<std::uint32_t>(value); }
 float from_bits(std::uint32_t bits) { return std::bit_cast<float>(bits); }
 
 // Degrees to radians the plain way, in double: these tests want a direction,

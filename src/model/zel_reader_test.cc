@@ -5,33 +5,21 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/platform_fake.h"
+#include "tests/test_bytes.h"
+#include "tests/test_fixtures.h"
 #include "tests/test_state.h"
 
 namespace {
 
-std::uint32_t bits_of(float value) { return std::bit_cast<std::uint32_t>(value); }
-
-class ZelReader : public testing::Test {
+class ZelReader : public TestFolder {
  protected:
-  void SetUp() override {
-    reset_test_state();
-    directory_ = make_temp_folder("zel_reader");
-    ASSERT_FALSE(directory_.empty());
-  }
-  void TearDown() override {
-    if (!directory_.empty()) std::filesystem::remove_all(directory_);
-  }
-
   std::string write_file(const std::string& name, const std::string& content) {
-    std::string path = directory_ + "/" + name;
-    std::ofstream(path, std::ios::binary) << content;
-    return path;
+    write_file_bytes(path(name), content);
+    return path(name);
   }
 
   // Reads a ZEL file of this content with NGP starting at zero, as at
@@ -42,7 +30,6 @@ class ZelReader : public testing::Test {
     return read_zel_file(write_file("grid.zel", content), &ngp_, &points_);
   }
 
-  std::string directory_;
   std::int32_t ngp_ = 0;
   grid_points points_;
 };
@@ -118,7 +105,7 @@ TEST_F(ZelReader, LineEndsReadAlike) {
 }
 
 TEST_F(ZelReader, MissingFile) {
-  const zel_failure failure = read_zel_file(directory_ + "/none.zel", &ngp_, &points_);
+  const zel_failure failure = read_zel_file(dir_ + "/none.zel", &ngp_, &points_);
   EXPECT_TRUE(failure.failed);
   EXPECT_STREQ("ZEL file not found", failure.message);
   EXPECT_EQ(0, failure.line_number);

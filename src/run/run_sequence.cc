@@ -9,7 +9,7 @@
 #include "io/console_input.h"
 #include "io/console_output.h"
 #include "io/program_end.h"
-#include "io/result_file.h"
+#include "io/result_output.h"
 #include "model/zel_reader.h"
 #include "platform/platform.h"
 #include "run/error_stop.h"

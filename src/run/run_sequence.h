@@ -6,7 +6,7 @@
 
 #include <cstddef>
 
-#include "io/result_file.h"
+#include "io/result_output.h"
 
 // How a run searches and writes. The program always runs with the
 // defaults; the benchmark builds a second program with the plain search and

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "io/result_file.h"
+#include "io/result_output.h"
 #include "model/thread_group.h"
 #include "platform/platform.h"
 #include "search/distance_kernel.h"

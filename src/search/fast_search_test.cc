@@ -1,106 +1,30 @@
 #include "search/fast_search.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <array>
-#include <bit>
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <limits>
-#include <random>
-#include <sstream>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "io/console_output.h"
-#include "io/result_file.h"
+#include "io/result_output.h"
 #include "model/stress_geometry.h"
 #include "platform/platform_fake.h"
 #include "search/distance_kernel.h"
-#include "search/exact_threshold.h"
-#include "search/kd_tree.h"
 #include "search/neighbour_search.h"
 #include "tests/random_states.h"
 #include "tests/result_difference.h"
+#include "tests/test_bytes.h"
+#include "tests/test_fixtures.h"
 #include "tests/test_state.h"
 
 namespace {
 
-TEST(ExactThreshold, SumLimitSplitsTheRoundedRoots) {
-  std::mt19937 random(7);
-  std::uniform_real_distribution<float> any(1e-6f, 2.0f);
-  std::vector<float> thresholds = {2.0f, 1.0f, 0.5f, 0.1f, 0.05f, std::nextafter(2.0f, 0.0f)};
-  for (int k = 0; k < 200; ++k) thresholds.push_back(any(random));
-  for (float t : thresholds) {
-    SCOPED_TRACE(t);
-    double limit = exact_sum_limit(t);
-    double below = std::nextafter(limit, 0.0);
-    EXPECT_GE(static_cast<float>(std::sqrt(limit)), t);
-    EXPECT_LT(static_cast<float>(std::sqrt(below)), t);
-  }
-}
-
-// The plain bound of a node's box is the vector one bit for bit: a tree
-// then skips the same boxes whatever the processor. Queries inside, beyond
-// either corner and on a face, in random boxes, and then queries that are
-// not numbers or infinite, and a box too far for its bound to be finite.
-TEST(KdTree, PlainBoxBoundIsTheVectorOneBitForBit) {
-  std::mt19937 random(3);
-  std::uniform_real_distribution<float> any(-1.5f, 1.5f);
-  std::vector<std::pair<kd_node, std::array<float, coordinate_count>>> cases;
-  for (int trial = 0; trial < 3000; ++trial) {
-    kd_node node{};
-    std::array<float, coordinate_count> query;
-    for (int k = 0; k < coordinate_count; ++k) {
-      const float a = any(random), b = any(random);
-      node.low[k] = std::min(a, b);
-      node.high[k] = std::max(a, b);
-      query[k] = trial % 7 == k ? node.high[k] : any(random);
-    }
-    cases.emplace_back(node, query);
-  }
-  const float nan = std::numeric_limits<float>::quiet_NaN();
-  const float inf = std::numeric_limits<float>::infinity();
-  for (float odd : {nan, inf, -inf}) {
-    for (int k = 0; k < coordinate_count; ++k) {
-      cases.push_back(cases[static_cast<std::size_t>(k)]);
-      cases.back().second[static_cast<std::size_t>(k)] = odd;
-    }
-  }
-  kd_node far{};
-  for (int k = 0; k < coordinate_count; ++k) far.low[k] = far.high[k] = padding_coordinate;
-  cases.emplace_back(far, cases[0].second);
-  for (const auto& [node, query] : cases) {
-    SCOPED_TRACE(testing::Message() << "query " << query[0] << " " << query[1] << " " << query[2]
-                                    << " " << query[3] << " " << query[4]);
-    EXPECT_EQ(std::bit_cast<std::uint32_t>(kd_box_bound(node, query.data())),
-              std::bit_cast<std::uint32_t>(kd_box_bound_plain(node, query.data())));
-  }
-}
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-class FastSearch : public ::testing::Test {
+class FastSearch : public TestFolder {
  protected:
-  void SetUp() override {
-    reset_test_state();
-    dir_ = (std::filesystem::temp_directory_path() /
-            ("zel_fast_" + std::to_string(::getpid()) + "_" + std::to_string(serial_++)))
-               .string();
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
   // Both result files of one search and what it showed.
   struct run_output {
     std::string distances, indices, console;
@@ -113,13 +37,8 @@ class FastSearch : public ::testing::Test {
     std::copy(grid.begin(), grid.end(), points.data.get());
     const std::string stem = dir_ + "/" + std::to_string(runs_++);
     result_file d, i;
-    EXPECT_TRUE(open_result_file(stem + ".d", distance_channel, &d));
-    EXPECT_TRUE(open_result_file(stem + ".i", index_channel, &i));
     const auto ngp = static_cast<std::int32_t>(grid.size());
-    for (result_file* f : {&d, &i}) {
-      write_record(*f, 1, t);
-      write_record(*f, 2, ngp);
-    }
+    open_result_pair(stem + ".d", stem + ".i", t, ngp, &d, &i);
     set_overprint();
     search_output out{&d, &i, 2};
     if (reference) {
@@ -133,7 +52,7 @@ class FastSearch : public ::testing::Test {
     std::string console = platform::fake().stdout_bytes;
     platform::fake().stdout_bytes.clear();
     reset_test_state();
-    return {slurp(stem + ".d"), slurp(stem + ".i"), console};
+    return {read_file_bytes(stem + ".d"), read_file_bytes(stem + ".i"), console};
   }
 
   // The same bytes, or where they first differ.
@@ -166,9 +85,7 @@ class FastSearch : public ::testing::Test {
     use_widest_vector_unit();
   }
 
-  std::string dir_;
   int runs_ = 0;
-  static inline int serial_ = 0;
 };
 
 TEST_F(FastSearch, SameBytesAsTheReferenceOnRandomStates) {
@@ -231,11 +148,7 @@ namespace {
 
 std::string tail_of(const std::string& name, std::size_t bytes, std::uint64_t* size) {
   *size = std::filesystem::file_size(name);
-  std::ifstream in(name, std::ios::binary);
-  in.seekg(static_cast<std::streamoff>(*size - bytes));
-  std::string tail(bytes, '\0');
-  in.read(tail.data(), static_cast<std::streamsize>(bytes));
-  return tail;
+  return read_file_tail(name, bytes);
 }
 
 // The record limit ends both searches at the same record, with the same
@@ -254,17 +167,14 @@ TEST_F(FastSearch, StopsAtTheRecordLimitLikeTheReference) {
     ASSERT_TRUE(open_result_file(stem + ".i", index_channel, &i));
     // Grid point 2's count is the last record but one.
     search_output out{&d, &i, max_record_number - 6};
-    int status = -1;
-    try {
+    const auto search = [&] {
       if (fast) {
         fast_search(points, 4, 2.0f, out, {search_method::brute_force, 2});
       } else {
         reference_search(points, 4, 2.0f, out);
       }
-    } catch (const platform::fake_exit& e) {
-      status = e.status;
-    }
-    EXPECT_EQ(25, status);
+    };
+    EXPECT_EQ(25, exit_status_of(search));
     std::uint64_t size_d = 0, size_i = 0;
     tails[fast] = tail_of(stem + ".d", 24, &size_d) + tail_of(stem + ".i", 24, &size_i);
     EXPECT_EQ(8589934588u, size_d);

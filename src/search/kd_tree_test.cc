@@ -2,13 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "search/distance_kernel.h"
 #include "tests/random_states.h"
 
 namespace {
@@ -135,6 +140,44 @@ TEST(KdTree, BuildKeepsEveryFinitePointOnceOnAnyNumberOfThreads) {
     const kd_tree one = build_kd_tree(grids[g].data(), grids[g].size(), 1);
     expect_valid(one, grids[g]);
     EXPECT_TRUE(bytes_of(one) == bytes_of(build_kd_tree(grids[g].data(), grids[g].size(), 3)));
+  }
+}
+
+// The plain bound of a node's box is the vector one bit for bit: a tree
+// then skips the same boxes whatever the processor. Queries inside, beyond
+// either corner and on a face, in random boxes, and then queries that are
+// not numbers or infinite, and a box too far for its bound to be finite.
+TEST(KdTree, PlainBoxBoundIsTheVectorOneBitForBit) {
+  std::mt19937 random(3);
+  std::uniform_real_distribution<float> any(-1.5f, 1.5f);
+  std::vector<std::pair<kd_node, std::array<float, coordinate_count>>> cases;
+  for (int trial = 0; trial < 3000; ++trial) {
+    kd_node node{};
+    std::array<float, coordinate_count> query;
+    for (int k = 0; k < coordinate_count; ++k) {
+      const float a = any(random), b = any(random);
+      node.low[k] = std::min(a, b);
+      node.high[k] = std::max(a, b);
+      query[k] = trial % 7 == k ? node.high[k] : any(random);
+    }
+    cases.emplace_back(node, query);
+  }
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  for (float odd : {nan, inf, -inf}) {
+    for (int k = 0; k < coordinate_count; ++k) {
+      cases.push_back(cases[static_cast<std::size_t>(k)]);
+      cases.back().second[static_cast<std::size_t>(k)] = odd;
+    }
+  }
+  kd_node far{};
+  for (int k = 0; k < coordinate_count; ++k) far.low[k] = far.high[k] = padding_coordinate;
+  cases.emplace_back(far, cases[0].second);
+  for (const auto& [node, query] : cases) {
+    SCOPED_TRACE(testing::Message() << "query " << query[0] << " " << query[1] << " " << query[2]
+                                    << " " << query[3] << " " << query[4]);
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(kd_box_bound(node, query.data())),
+              std::bit_cast<std::uint32_t>(kd_box_bound_plain(node, query.data())));
   }
 }
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "io/console_output.h"
-#include "io/result_file.h"
+#include "io/result_output.h"
 #include "model/stress_geometry.h"
 #include "platform/platform.h"
 

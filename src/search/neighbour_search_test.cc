@@ -8,8 +8,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <new>
 #include <random>
@@ -20,8 +18,11 @@
 
 #include "io/console_output.h"
 #include "io/program_end.h"
+#include "io/result_output.h"
 #include "model/stress_geometry.h"
 #include "platform/platform_fake.h"
+#include "tests/test_bytes.h"
+#include "tests/test_fixtures.h"
 #include "tests/test_state.h"
 
 // ---- A refusable heap -------------------------------------------------------
@@ -67,14 +68,6 @@ struct decoded {
   groups list;
 };
 
-// Record r (from 1) of a file's bytes, least significant byte first.
-std::uint32_t word(const std::string& bytes, std::size_t r) {
-  const auto byte = [&](std::size_t k) {
-    return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[4 * (r - 1) + k]));
-  };
-  return byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24;
-}
-
 // Reads both files independently of the writer, checking everything that
 // ties the two together: lengths, headers, the count records and where the
 // groups begin and end.
@@ -83,58 +76,34 @@ void read_results(const std::string& distances, const std::string& indices, deco
   ASSERT_EQ(0u, distances.size() % 4);
   ASSERT_GE(distances.size(), 8u);
   const std::size_t records = distances.size() / 4;
-  for (std::size_t r : {1, 2}) EXPECT_EQ(word(distances, r), word(indices, r)) << "record " << r;
-  out->threshold = std::bit_cast<float>(word(distances, 1));
-  out->ngp = static_cast<std::int32_t>(word(distances, 2));
+  for (std::size_t r : {1, 2})
+    EXPECT_EQ(record_at(distances, r), record_at(indices, r)) << "record " << r;
+  out->threshold = std::bit_cast<float>(record_at(distances, 1));
+  out->ngp = static_cast<std::int32_t>(record_at(distances, 2));
   out->list.clear();
   std::size_t r = 3;
   for (std::int32_t i = 1; i <= out->ngp; ++i) {
     ASSERT_LE(r, records) << "no count record for grid point " << i;
-    ASSERT_EQ(word(distances, r), word(indices, r)) << "count of grid point " << i;
-    const auto count = static_cast<std::int32_t>(word(indices, r));
+    ASSERT_EQ(record_at(distances, r), record_at(indices, r)) << "count of grid point " << i;
+    const auto count = static_cast<std::int32_t>(record_at(indices, r));
     ASSERT_GE(count, 0);
     ASSERT_LE(count, out->ngp - 1);
     ASSERT_LE(r + static_cast<std::size_t>(count), records) << "group " << i << " cut short";
     std::vector<entry>& group = out->list.emplace_back();
     for (std::int32_t k = 1; k <= count; ++k) {
-      group.push_back({static_cast<std::int32_t>(word(indices, r + k)),
-                       std::bit_cast<float>(word(distances, r + k))});
+      group.push_back({static_cast<std::int32_t>(record_at(indices, r + k)),
+                       std::bit_cast<float>(record_at(distances, r + k))});
     }
     r += static_cast<std::size_t>(count) + 1;
   }
   EXPECT_EQ(records + 1, r) << "records after the last group";
 }
 
-std::string contents(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-template <typename F>
-int exit_status_of(F action) {
-  try {
-    action();
-  } catch (const platform::fake_exit& e) {
-    return e.status;
-  }
-  return -1;  // did not end the program
-}
-
-class NeighbourSearch : public ::testing::Test {
+class NeighbourSearch : public TestFolder {
  protected:
-  void SetUp() override {
-    reset_test_state();
-    dir_ = make_temp_folder("zel_neighbour_search");
-    ASSERT_FALSE(dir_.empty());
-  }
-
   void TearDown() override {
     allocations_until_refusal = 0;
-    try {
-      close_open_result_files();
-    } catch (const platform::fake_exit&) {
-    }
-    std::filesystem::remove_all(dir_);
+    TestFolder::TearDown();
   }
 
   // What the run does before the search: the grid points, both files open
@@ -145,12 +114,7 @@ class NeighbourSearch : public ::testing::Test {
     for (std::size_t k = 0; k < xs.size(); ++k) {
       std::copy(xs[k].begin(), xs[k].end(), points_.data[k].x);
     }
-    ASSERT_TRUE(open_result_file(distance_name(), distance_channel, &distances_));
-    ASSERT_TRUE(open_result_file(index_name(), index_channel, &indices_));
-    for (result_file* file : {&distances_, &indices_}) {
-      write_record(*file, 1, threshold);
-      write_record(*file, 2, ngp);
-    }
+    open_result_pair(distance_name(), index_name(), threshold, ngp, &distances_, &indices_);
   }
 
   // A whole run of the search; the files' bytes are then in distance_bytes_
@@ -169,8 +133,8 @@ class NeighbourSearch : public ::testing::Test {
   void finish() {
     if (distances_.open) close_result_file(distances_);
     if (indices_.open) close_result_file(indices_);
-    distance_bytes_ = contents(distance_name());
-    index_bytes_ = contents(index_name());
+    distance_bytes_ = read_file_bytes(distance_name());
+    index_bytes_ = read_file_bytes(index_name());
   }
 
   void read_back(decoded* out) {
@@ -180,7 +144,6 @@ class NeighbourSearch : public ::testing::Test {
   std::string distance_name() const { return dir_ + "/run.ngdbin"; }
   std::string index_name() const { return dir_ + "/run.ngibin"; }
 
-  std::string dir_;
   grid_points points_;
   result_file distances_;
   result_file indices_;
@@ -440,11 +403,7 @@ TEST_F(NeighbourSearch, StopsAtTheRecordLimitWithNothingMoreWritten) {
 
   const auto last_records = [](const std::string& name) {
     EXPECT_EQ(8589934588u, std::filesystem::file_size(name));
-    std::ifstream in(name, std::ios::binary);
-    in.seekg(8589934588 - 16);
-    std::string tail(16, '\0');
-    in.read(tail.data(), 16);
-    return tail;
+    return read_file_tail(name, 16);
   };
   EXPECT_EQ(std::string("\x02\x00\x00\x00\x00\x00\x80\x3e\x00\x00\xc0\x3e\x00\x00\x00\x00", 16),
             last_records(distance_name()));

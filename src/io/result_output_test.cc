@@ -1,4 +1,4 @@
-#include "io/result_file.h"
+#include "io/result_output.h"
 
 #include <gtest/gtest.h>
 
@@ -6,56 +6,22 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "io/console_output.h"
 #include "io/program_end.h"
 #include "platform/platform_fake.h"
+#include "tests/test_bytes.h"
+#include "tests/test_fixtures.h"
 #include "tests/test_state.h"
 
 namespace {
 
-class ResultFile : public ::testing::Test {
- protected:
-  void SetUp() override {
-    reset_test_state();
-    dir_ = make_temp_folder("zel_result_file");
-    ASSERT_FALSE(dir_.empty());
-  }
-
-  void TearDown() override {
-    // A test that ends early must not leave its files to the next one.
-    try {
-      close_open_result_files();
-    } catch (const platform::fake_exit&) {
-    }
-    std::filesystem::remove_all(dir_);
-  }
-
-  std::string path(const std::string& name) const { return dir_ + "/" + name; }
-
-  static std::string contents(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-
-  std::string dir_;
-};
+class ResultFile : public TestFolder {};
 
 bool contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
-}
-
-template <typename F>
-int exit_status_of(F action) {
-  try {
-    action();
-  } catch (const platform::fake_exit& e) {
-    return e.status;
-  }
-  return -1;  // did not end the program
 }
 
 TEST_F(ResultFile, WritesFourBytesPerRecordLeastSignificantFirst) {
@@ -76,7 +42,7 @@ TEST_F(ResultFile, WritesFourBytesPerRecordLeastSignificantFirst) {
                         "\x00\x00\x00\x80"
                         "\x00\x00\xc0\x3e",
                         24),
-            contents(path("d.ngdbin")));
+            read_file_bytes(path("d.ngdbin")));
   EXPECT_FALSE(file.open);
   EXPECT_EQ("", platform::fake().stdout_bytes);
 }
@@ -90,11 +56,7 @@ TEST_F(ResultFile, WritesTheLargestRecordBeyondFourGibibytes) {
   // 4 * 2147483646 does not fit in 32 bits: a wrapped offset lands elsewhere.
   const std::string name = path("d.ngdbin");
   EXPECT_EQ(8589934588u, std::filesystem::file_size(name));
-  std::ifstream in(name, std::ios::binary);
-  in.seekg(8589934584);
-  char last[4] = {};
-  in.read(last, 4);
-  EXPECT_EQ(std::string("\x07\x00\x00\x00", 4), std::string(last, 4));
+  EXPECT_EQ(std::string("\x07\x00\x00\x00", 4), read_file_tail(name, 4));
 }
 
 // Runs of every length, short ones copied into the buffers and long ones
@@ -129,9 +91,9 @@ TEST_F(ResultFile, PairedRunsGiveTheBytesOfSingleRecords) {
       r += static_cast<std::int64_t>(n);
     }
     close_open_result_files();
-    EXPECT_EQ(4 * static_cast<std::size_t>(r - 1), contents(stem + "d").size());
-    EXPECT_TRUE(contents(stem + "sd") == contents(stem + "d"));
-    EXPECT_TRUE(contents(stem + "si") == contents(stem + "i"));
+    EXPECT_EQ(4 * static_cast<std::size_t>(r - 1), read_file_bytes(stem + "d").size());
+    EXPECT_TRUE(read_file_bytes(stem + "sd") == read_file_bytes(stem + "d"));
+    EXPECT_TRUE(read_file_bytes(stem + "si") == read_file_bytes(stem + "i"));
   }
 }
 
@@ -142,12 +104,7 @@ TEST_F(ResultFile, PairedRunsGiveTheBytesOfSingleRecords) {
 TEST_F(ResultFile, FilesGoToTheSystemInPiecesInTurn) {
   result_file d;
   result_file i;
-  ASSERT_TRUE(open_result_file(path("a.ngdbin"), distance_channel, &d));
-  ASSERT_TRUE(open_result_file(path("a.ngibin"), index_channel, &i));
-  for (result_file* f : {&d, &i}) {
-    write_record(*f, 1, 0.5f);
-    write_record(*f, 2, 1);
-  }
+  ASSERT_NO_FATAL_FAILURE(open_result_pair(path("a.ngdbin"), path("a.ngibin"), 0.5f, 1, &d, &i));
   // Buffered groups of 0 to 1499 records, and two longer than a piece that
   // go straight from the caller's memory.
   std::vector<std::uint32_t> values(3 * piece_records, 7);
@@ -234,7 +191,7 @@ TEST_F(ResultFile, OpenFailsSilentlyAndLeavesExistingEntriesUntouched) {
     EXPECT_FALSE(open_result_file(name, distance_channel, &file));
     EXPECT_FALSE(file.open);
   }
-  EXPECT_EQ("another program's data", contents(existing));
+  EXPECT_EQ("another program's data", read_file_bytes(existing));
   EXPECT_TRUE(std::filesystem::is_directory(path("folder.ngdbin")));
   EXPECT_FALSE(std::filesystem::exists(path("missing")));
   EXPECT_EQ("", platform::fake().stdout_bytes);
@@ -291,8 +248,8 @@ TEST_F(ResultFile, FailedWriteEndsWithError38AndLeavesBothFilesPaired) {
       platform::fake().stderr_bytes);
   EXPECT_FALSE(distances.open);
   EXPECT_FALSE(indices.open);
-  EXPECT_EQ(std::string("\x00\x00\x00\x3f", 4), contents(path("d.ngdbin")));
-  EXPECT_EQ(std::string("\x01\x00\x00\x00", 4), contents(path("i.ngibin")));
+  EXPECT_EQ(std::string("\x00\x00\x00\x3f", 4), read_file_bytes(path("d.ngdbin")));
+  EXPECT_EQ(std::string("\x01\x00\x00\x00", 4), read_file_bytes(path("i.ngibin")));
 }
 
 TEST_F(ResultFile, FailedCloseEndsWithError28AndClosesNothingTwice) {
@@ -323,7 +280,7 @@ TEST_F(ResultFile, EndOfProgramClosesEveryFileEvenWhenOneFails) {
   EXPECT_FALSE(distances.open);
   EXPECT_FALSE(indices.open);
   EXPECT_PRED2(contains, platform::fake().stderr_bytes, path("d.ngdbin"));
-  EXPECT_EQ(std::string("\x00\x00\x00\x3f", 4), contents(path("i.ngibin")));
+  EXPECT_EQ(std::string("\x00\x00\x00\x3f", 4), read_file_bytes(path("i.ngibin")));
   EXPECT_TRUE(platform::fake().open_files.empty());
 
   // With every file closed there is nothing left to fail.
