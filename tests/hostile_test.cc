@@ -7,9 +7,8 @@
 // spins, RLIMIT_AS one that grows (where the sanitizers allow it), and the
 // peak resident memory is checked.
 
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -79,9 +78,8 @@ class Hostile : public ::testing::Test {
   measured_run run(const outcome& expected, bool limit_address_space = true) {
     run_options o;
     o.directory = dir_;
-    o.stdin_bytes = expected.bad_read_number != nullptr
-                        ? "grid.zel\nd.ngdbin\ni.ngibin\n\n"
-                        : "grid.zel\nd.ngdbin\ni.ngibin\n0.5\n\n";
+    o.stdin_bytes = expected.bad_read_number != nullptr ? "grid.zel\nd.ngdbin\ni.ngibin\n\n"
+                                                        : "grid.zel\nd.ngdbin\ni.ngibin\n0.5\n\n";
     if (limit_address_space && !sanitized_build) o.address_space_limit = address_space_limit;
     return run_measured(o, cpu_limit_seconds);
   }
@@ -182,21 +180,25 @@ TEST_F(Hostile, PathologicalLines) {
     std::string content;
     outcome expected;
   } cases[] = {
-      {"millions of blank lines", std::string(3'000'000, '\n') + "2\n" +
-                                      [] {
-                                        std::string s;
-                                        for (int k = 0; k < 1'000'000; ++k) s += "\r\n \t\n";
-                                        return s;
-                                      }() +
-                                      point + point,
+      {"millions of blank lines",
+       std::string(3'000'000, '\n') + "2\n" +
+           [] {
+             std::string s;
+             for (int k = 0; k < 1'000'000; ++k) s += "\r\n \t\n";
+             return s;
+           }() +
+           point + point,
        {nullptr, "2"}},
       {"a line of 0x1A before the last point", "2\n" + point + "\x1A\n" + point, {"3", nullptr}},
       {"a NUL inside a point line", "1\n10 20\0 30 40 0.5\n"s, {"2", nullptr}},
-      {"thousands of digits", digits + "2\n10." + digits + "1 20 30 40 0.5\n" + point,
+      {"thousands of digits",
+       digits + "2\n10." + digits + "1 20 30 40 0.5\n" + point,
        {nullptr, "2"}},
-      {"a value of thousands of digits too large", "1\n1" + digits + " 20 30 40 0.5\n",
+      {"a value of thousands of digits too large",
+       "1\n1" + digits + " 20 30 40 0.5\n",
        {"2", nullptr}},
-      {"repeat counts of billions", "2000000000*2\n2000000000*45\n2147483647*0.5\n",
+      {"repeat counts of billions",
+       "2000000000*2\n2000000000*45\n2147483647*0.5\n",
        {nullptr, "2"}},
       {"a repeat count beyond 32 bits", "1\n2147483648*1\n", {"2", nullptr}},
       {"points short of the count, no line end", short_of_count, {"90002", nullptr}},
