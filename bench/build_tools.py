@@ -30,7 +30,7 @@ def ensure_tools(build, *tools):
         raise SystemExit("%s lacks %s and is no CMake build: configure it with "
                          "-DZEL_BUILD_TOOLS=ON (cmake -S . -B %s -DCMAKE_BUILD_TYPE=Release "
                          "-DZEL_BUILD_TOOLS=ON)" % (build, " ".join(missing), build))
-    print("%s lacks %s: building them with ZEL_BUILD_TOOLS on" % (build, " ".join(missing)),
+    print("%s lacks %s: turning ZEL_BUILD_TOOLS on there to build it" % (build, " ".join(missing)),
           file=sys.stderr, flush=True)
     if cached_option(build, "ZEL_BUILD_TOOLS") != "ON":
         subprocess.run(["cmake", "-DZEL_BUILD_TOOLS=ON", build], check=True,
