@@ -14,6 +14,7 @@ import statistics
 import subprocess
 import sys
 
+from build_tools import ensure_tools
 from run_bench import generate, same_bytes
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -41,6 +42,8 @@ def main():
     parser.add_argument("--t", default="0.2")
     parser.add_argument("--runs", type=int, default=4)
     args = parser.parse_args()
+    for build in (args.linux_build, args.windows_build):
+        ensure_tools(build, "zel_search_timing")
     os.makedirs(args.work, exist_ok=True)
     zel = generate(args.work, "random", args.points, args.points)
     outputs = {k: [os.path.join(args.work, "%s.%s" % (k, e)) for e in ("ngdbin", "ngibin")]

@@ -27,6 +27,8 @@ import sys
 import tempfile
 import time
 
+from build_tools import ensure_tools
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 
@@ -195,6 +197,7 @@ PEER_CASES = [(100000, "0.2"), (1000000, "0.1")]
 
 
 def peer_table(build, work, pairs):
+    ensure_tools(build, "zel_coordinate_dump")
     print("| points | t | records per file | program | scipy peer | peer / program | "
           "the peer's steps (s, last run) | check |")
     print("|---|---|---|---|---|---|---|---|")
@@ -259,6 +262,7 @@ FLOOR_CASES = [(1000000, "0.2"), (20000, "2")]
 
 
 def floor_table(build, work, disk_parent, pairs):
+    ensure_tools(build, "zel_sample_check")
     """Both cases on tmpfs (work) and in a temporary folder on disk."""
     disk_folder = tempfile.mkdtemp(prefix="zel_floor_", dir=disk_parent)
     print("| points | t | bytes written | folder | program | raw write | program / raw | "
@@ -307,6 +311,7 @@ def main():
         finally:
             shutil.rmtree(args.work, ignore_errors=True)
         return
+    ensure_tools(args.build, "zel_reference", "zel_sample_check")
     fast = os.path.join(args.build, "zel_analyzer")
     reference = os.path.join(args.build, "zel_reference")
     checker = os.path.join(args.build, "zel_sample_check")

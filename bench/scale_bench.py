@@ -33,6 +33,8 @@ import sys
 import tempfile
 import time
 
+from build_tools import ensure_tools
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 
@@ -236,6 +238,8 @@ def main():
                         help="check 200 sampled groups of every run by brute force")
     args = parser.parse_args()
     paths = {"20m": args.zel20, "76m": args.zel76}
+    if args.check:
+        ensure_tools(args.build, "zel_sample_check")
     print(HEADER)
     print(RULE)
     for name, points, threshold, default in CASES:

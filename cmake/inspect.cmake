@@ -74,7 +74,7 @@ if(ZEL_HAVE_NPZ)
   target_link_libraries(zel_inspect_core PRIVATE ${MINIZIP_LIBRARY} ZLIB::ZLIB)
 endif()
 set_source_files_properties(src/inspect/command_line.cc PROPERTIES
-  COMPILE_DEFINITIONS "ZEL_VERSION=\"${PROJECT_VERSION}\"")
+  COMPILE_DEFINITIONS ${ZEL_VERSION_DEFINITION})
 
 add_executable(zel_inspect src/inspect/main.cc)
 target_link_libraries(zel_inspect PRIVATE zel_inspect_core ${ZEL_PLATFORM})
@@ -117,7 +117,8 @@ if(BUILD_TESTING)
     ZEL_PROCESS_TESTS=${ZEL_PROCESS_TESTS}
     ZEL_ANALYZER_PATH="$<TARGET_FILE:zel_analyzer>"
     ZEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-    ZEL_HAVE_NPZ=$<BOOL:${ZEL_HAVE_NPZ}>)
+    ZEL_HAVE_NPZ=$<BOOL:${ZEL_HAVE_NPZ}>
+    ${ZEL_VERSION_DEFINITION})
   add_dependencies(zel_inspect_tests zel_analyzer)
   gtest_discover_tests(zel_inspect_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
 endif()

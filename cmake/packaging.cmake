@@ -16,29 +16,36 @@ target_link_options(zel_inspect PRIVATE LINKER:--as-needed)
 
 install(TARGETS zel_analyzer zel_inspect RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
-# Manual pages go in compressed, as Debian's policy wants them, where gzip is
-# at hand; as they are otherwise.
+# The manual pages carry the project's version: configured from man/*.1.in
+# into the build's man/ folder.
 set(ZEL_MAN_PAGES zel_analyzer.1 zel_inspect.1)
+set(zel_configured_pages "")
+foreach(page IN LISTS ZEL_MAN_PAGES)
+  configure_file(man/${page}.in ${CMAKE_CURRENT_BINARY_DIR}/man/${page} @ONLY)
+  list(APPEND zel_configured_pages ${CMAKE_CURRENT_BINARY_DIR}/man/${page})
+endforeach()
+
+# They go in compressed, as Debian's policy wants them, where gzip is at
+# hand; as they are otherwise.
 find_program(ZEL_GZIP gzip)
 if(ZEL_GZIP)
   set(zel_compressed_pages "")
-  foreach(page IN LISTS ZEL_MAN_PAGES)
-    set(compressed ${CMAKE_CURRENT_BINARY_DIR}/man/${page}.gz)
+  foreach(page IN LISTS zel_configured_pages)
+    set(compressed ${page}.gz)
+    get_filename_component(name ${page} NAME)
     add_custom_command(
       OUTPUT ${compressed}
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/man
       # -n: no name or time stamp inside, so that the same page gives the same bytes.
-      COMMAND ${ZEL_GZIP} -9 -n -c ${CMAKE_CURRENT_SOURCE_DIR}/man/${page} > ${compressed}
-      DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/man/${page}
-      COMMENT "Compressing the manual page ${page}"
+      COMMAND ${ZEL_GZIP} -9 -n -c ${page} > ${compressed}
+      DEPENDS ${page}
+      COMMENT "Compressing the manual page ${name}"
       VERBATIM)
     list(APPEND zel_compressed_pages ${compressed})
   endforeach()
   add_custom_target(zel_man_pages ALL DEPENDS ${zel_compressed_pages})
   install(FILES ${zel_compressed_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 else()
-  list(TRANSFORM ZEL_MAN_PAGES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/man/)
-  install(FILES ${ZEL_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${zel_configured_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endif()
 
 # The package's documentation folder, named after the package.

@@ -215,6 +215,9 @@ TEST_F(Program, HelpAndVersionAnswerWithoutADialog) {
               r.out.find("Usage: zel_analyzer"))
         << r.out;
     EXPECT_EQ(std::string::npos, r.out.find("No zel file")) << r.out;
+    if (std::string(argument) == "--version") {
+      EXPECT_EQ("zel_analyzer " ZEL_VERSION "\n", r.out);
+    }
   }
   // Any other argument is ignored, as the program takes none.
   run_options options;

@@ -40,7 +40,7 @@ std::string eight_zel() {
 
 class AnalysisCommands : public InspectFiles {
  protected:
-  int run(std::vector<std::string> args) {
+  int run(const std::vector<std::string>& args) {
     reset_test_state();
     return run_inspector(args);
   }

@@ -30,7 +30,7 @@ TEST_F(CommandLine, HelpAndVersion) {
     EXPECT_EQ("", err());
   }
   EXPECT_EQ(status_ok, run({"--version"}));
-  EXPECT_EQ("zel_inspect 2.0.0\n", out());
+  EXPECT_EQ("zel_inspect " ZEL_VERSION "\n", out());
 }
 
 TEST_F(CommandLine, HelpLinesFitAnEightyColumnTerminal) {

@@ -225,7 +225,8 @@ double cell_left(std::size_t cell) {
   return centre_x - rim + cell_size * static_cast<double>(cell % density_cells);
 }
 double cell_top(std::size_t cell) {
-  return centre_y - rim + cell_size * static_cast<double>(cell / density_cells);
+  const std::size_t row = cell / density_cells;
+  return centre_y - rim + cell_size * static_cast<double>(row);
 }
 
 std::string density_cells_of(const std::vector<double>& shade,

@@ -344,6 +344,7 @@ std::vector<overview_cluster> clusters_of(const std::vector<std::int32_t>& label
     if (label != noise_label) ++members[label];
   }
   std::vector<overview_cluster> clusters;
+  clusters.reserve(members.size());
   for (const auto& [label, count] : members) clusters.push_back({label, count, false, {}, {}});
   std::stable_sort(
       clusters.begin(), clusters.end(),

@@ -204,6 +204,7 @@ TEST(StereonetPicture, ClustersTakeTheirColoursBySize) {
                                       1,  2, 3,  4,  -1, 9,  7,  6,  -1};
   const std::vector<overview_cluster> clusters = clusters_of(labels);
   std::vector<std::int32_t> order;
+  order.reserve(clusters.size());
   for (const overview_cluster& c : clusters) order.push_back(c.label);
   EXPECT_EQ((std::vector<std::int32_t>{20, 10, 11, 1, 2, 3, 4, 5, 6, 7, 9}), order);
   EXPECT_EQ(3, clusters[0].members);

@@ -96,7 +96,7 @@ unit_failure end_console_line() {
 }
 
 unit_failure close_message_unit() {
-  const unit_failure failure = end_console_line();
+  unit_failure failure = end_console_line();
   console_state.message_connected = false;
   console_state.message_overprint = false;
   return failure;

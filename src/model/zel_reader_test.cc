@@ -99,8 +99,8 @@ TEST_F(ZelReader, LineEndsReadAlike) {
     const zel_failure failure = read(content);
     ASSERT_FALSE(failure.failed) << failure.message;
     ASSERT_EQ(1u, points_.size);
-    EXPECT_EQ(0, std::memcmp(&want, &points_.data[0],
-                             sizeof(grid_point)));  // NOLINT(bugprone-suspicious-memory-comparison)
+    // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison): bits, not values, must match
+    EXPECT_EQ(0, std::memcmp(&want, &points_.data[0], sizeof(grid_point)));
   }
 }
 
@@ -150,8 +150,8 @@ TEST_F(ZelReader, NullValueRepeatsTheAngleAsWritten) {
     ASSERT_FALSE(read(c.written_out).failed);
     const grid_point want = points_.data[ngp_ - 1];
     // Bit patterns, not values: -0 and 0 must not pass for each other.
-    EXPECT_EQ(0, std::memcmp(&want, &got,
-                             sizeof(grid_point)));  // NOLINT(bugprone-suspicious-memory-comparison)
+    // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison): bits, not values, must match
+    EXPECT_EQ(0, std::memcmp(&want, &got, sizeof(grid_point)));
   }
 }
 
@@ -187,9 +187,8 @@ TEST_F(ZelReader, HandsBackTheValuesAsRead) {
     EXPECT_EQ(c.values, values);
     ASSERT_EQ(points_.size, points.size);
     for (std::size_t k = 0; k < points.size; ++k) {
-      EXPECT_EQ(0,
-                std::memcmp(&points_.data[k], &points.data[k],
-                            sizeof(grid_point)));  // NOLINT(bugprone-suspicious-memory-comparison)
+      // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison): bits, not values, must match
+      EXPECT_EQ(0, std::memcmp(&points_.data[k], &points.data[k], sizeof(grid_point)));
     }
   }
 }
@@ -253,9 +252,9 @@ TEST_F(ZelReader, WindowsReadWhatTheLineReaderReads) {
       "2\n1,2,3,4,0.5,\n,1,2,3,4\n",
       "2\n+1 -2 +3. -.4 0.5\n1 2 3 4 5 \n",
       // A read that runs on through blank lines past the window's end.
-      "4\n1 2 3 4 0.5\n5 6 7 8 0.1\n9 1\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n"
-      "\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n"
-      "2 3 0.5\n1 2 3 4 0.5\n2 3 4 5 0.5\n3 4 5 6 0.5\n",
+      ("4\n1 2 3 4 0.5\n5 6 7 8 0.1\n9 1\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n"
+       "\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n"
+       "2 3 0.5\n1 2 3 4 0.5\n2 3 4 5 0.5\n3 4 5 6 0.5\n"),
   };
   for (const char* content : contents) {
     SCOPED_TRACE(content);

@@ -83,7 +83,7 @@ os_error write_stderr(std::string_view bytes) { return write_all(STDERR_FILENO, 
 os_error read_stdin(char* buffer, std::size_t capacity, std::size_t* got) {
   if (!stdin_ahead.empty()) {
     const std::size_t n = std::min(capacity, stdin_ahead.size());
-    std::memcpy(buffer, stdin_ahead.data(), n);
+    std::copy_n(stdin_ahead.data(), n, buffer);
     stdin_ahead.erase(0, n);
     *got = n;
     return {};

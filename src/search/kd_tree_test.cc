@@ -79,6 +79,7 @@ void expect_valid(const kd_tree& tree, const std::vector<grid_point>& grid) {
         EXPECT_EQ(std::bit_cast<std::uint32_t>(grid[i].x[k]), std::bit_cast<std::uint32_t>(x[k]));
       }
       if (first == nullptr) first = grid[i].x;
+      // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison): equal bits, the strictest equality
       all_equal = all_equal && std::memcmp(first, x, sizeof x) == 0;
       const std::uint32_t group = (p - node.begin) / block_group_points;
       const std::size_t b = (p - node.begin) / block_points % block_points;
