@@ -21,18 +21,10 @@ import subprocess
 import sys
 import tempfile
 
+from run_bench import timed
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
-
-
-def timed(command):
-    """Runs command under GNU time; returns (seconds, peak KiB)."""
-    result = subprocess.run(["/usr/bin/time", "-f", "%e %M"] + command, capture_output=True,
-                            text=True)
-    if result.returncode != 0:
-        sys.exit("failed: %s\n%s" % (" ".join(command), result.stderr))
-    seconds, kib = result.stderr.strip().splitlines()[-1].split()
-    return float(seconds), int(kib)
 
 
 def main():

@@ -67,6 +67,16 @@ def run(program, work, zel, threshold, tag):
     return seconds, usage.ru_maxrss, d, i
 
 
+def timed(command):
+    """Runs command under GNU time; returns (seconds, peak KiB)."""
+    result = subprocess.run(["/usr/bin/time", "-f", "%e %M"] + command, capture_output=True,
+                            text=True)
+    if result.returncode != 0:
+        sys.exit("failed: %s\n%s" % (" ".join(command), result.stderr))
+    seconds, kib = result.stderr.strip().splitlines()[-1].split()
+    return float(seconds), int(kib)
+
+
 def same_bytes(a, b):
     with open(a, "rb") as fa, open(b, "rb") as fb:
         while True:

@@ -25,6 +25,8 @@ import subprocess
 import sys
 import tempfile
 
+from run_bench import timed
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 
@@ -55,16 +57,6 @@ def write_star_pair(distance_name, index_name, ngp, neighbours, threshold):
         out.write(b"".join(d))
     with open(index_name, "wb") as out:
         out.write(b"".join(i))
-
-
-def timed(command):
-    """Runs command under GNU time; returns (seconds, peak KiB)."""
-    result = subprocess.run(["/usr/bin/time", "-f", "%e %M"] + command, capture_output=True,
-                            text=True)
-    if result.returncode != 0:
-        sys.exit("failed: %s\n%s" % (" ".join(command), result.stderr))
-    seconds, kib = result.stderr.strip().splitlines()[-1].split()
-    return float(seconds), int(kib)
 
 
 def main():

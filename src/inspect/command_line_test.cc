@@ -259,7 +259,7 @@ TEST_F(CommandLine, TheHelpAndTheManualPageNameEveryOption) {
     for (char c : name) out += c == '-' ? std::string("\\-") : std::string(1, c);
     return out;
   };
-  const std::string manual = contents(std::string(ZEL_SOURCE_DIR) + "/man/zel_inspect.1");
+  const std::string manual = contents(std::string(ZEL_SOURCE_DIR) + "/man/zel_inspect.1.in");
   const std::size_t options_section = manual.find("\n.SH OPTIONS\n");
   ASSERT_NE(std::string::npos, options_section);
   const std::vector<command_option> options = command_options();
