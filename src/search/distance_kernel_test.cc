@@ -9,6 +9,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/test_state.h"
@@ -94,8 +95,14 @@ kernel_case make_case(std::mt19937& random, std::size_t count, float spread) {
   // In slabs along the first coordinate, as the tree's leaves lie: the
   // query is then beyond most blocks' boxes, on either side.
   const auto slab = [](const std::vector<float>& x) { return std::isnan(x[0]) ? 2.0f : x[0]; };
-  std::stable_sort(c.points.begin(), c.points.end(),
-                   [&](const auto& a, const auto& b) { return slab(a) < slab(b); });
+  std::vector<std::size_t> order(c.points.size());
+  for (std::size_t m = 0; m < order.size(); ++m) order[m] = m;
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return std::pair(slab(c.points[a]), a) < std::pair(slab(c.points[b]), b);
+  });
+  std::vector<std::vector<float>> sorted;
+  for (std::size_t m : order) sorted.push_back(c.points[m]);
+  c.points.swap(sorted);
   append_blocks(
       c.blocks, count, [&](std::size_t m) { return c.points[m].data(); },
       [](std::size_t m) { return static_cast<std::uint32_t>(m); });

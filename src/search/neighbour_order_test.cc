@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <random>
+#include <utility>
 
 namespace {
 
@@ -64,9 +65,15 @@ TEST(NeighbourOrder, SortsByHighBitsStably) {
         const std::uint64_t high = random() & ((std::uint64_t{1} << bits) - 1);
         keys.push_back(high << 32 | static_cast<std::uint32_t>(random()));
       }
-      std::vector<std::uint64_t> expected = keys;
-      std::stable_sort(expected.begin(), expected.end(),
-                       [](std::uint64_t a, std::uint64_t b) { return a >> 32 < b >> 32; });
+      // Stable: equal places keep the order they came in, so the sort by
+      // place and then position.
+      std::vector<std::size_t> order(keys.size());
+      for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+      std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return std::pair(keys[a] >> 32, a) < std::pair(keys[b] >> 32, b);
+      });
+      std::vector<std::uint64_t> expected;
+      for (std::size_t k : order) expected.push_back(keys[k]);
       sort_by_high_bits(keys, space, bits);
       EXPECT_TRUE(expected == keys);
     }
