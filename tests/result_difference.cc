@@ -2,19 +2,13 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
+
+#include "tests/test_bytes.h"
 
 namespace {
 
 std::int64_t record_count(std::string_view file) {
   return static_cast<std::int64_t>(file.size() / 4);
-}
-
-// Record r (from 1) as the count it holds in a group's first record.
-std::int64_t count_at(std::string_view file, std::int64_t r) {
-  std::int32_t value = 0;
-  std::memcpy(&value, file.data() + 4 * (r - 1), 4);
-  return value;
 }
 
 // What record r is in file's layout: records 1 and 2 hold the threshold
@@ -23,7 +17,9 @@ std::string place_of(std::string_view file, std::int64_t r) {
   if (r <= 2) return "record " + std::to_string(r) + ", in the header";
   std::int64_t at = 3;
   for (std::int64_t point = 1; at <= record_count(file); ++point) {
-    const std::int64_t count = count_at(file, at);
+    // A group's first record holds its count, a signed 32-bit number.
+    const std::int64_t count =
+        static_cast<std::int32_t>(record_at(file, static_cast<std::size_t>(at)));
     if (count < 0) break;
     if (r == at)
       return "record " + std::to_string(r) + ", the count of grid point " + std::to_string(point);

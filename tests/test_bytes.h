@@ -44,7 +44,7 @@ inline std::string le32(std::uint32_t v) {
 }
 
 // Record r (from 1) of a file's bytes, least significant byte first.
-inline std::uint32_t record_at(const std::string& bytes, std::size_t r) {
+inline std::uint32_t record_at(std::string_view bytes, std::size_t r) {
   std::uint32_t value = 0;
   for (std::size_t k = 4; k-- > 0;) {
     value = value << 8 | static_cast<unsigned char>(bytes[4 * (r - 1) + k]);
