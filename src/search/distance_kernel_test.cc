@@ -101,6 +101,7 @@ kernel_case make_case(std::mt19937& random, std::size_t count, float spread) {
     return std::pair(slab(c.points[a]), a) < std::pair(slab(c.points[b]), b);
   });
   std::vector<std::vector<float>> sorted;
+  sorted.reserve(order.size());
   for (std::size_t m : order) sorted.push_back(c.points[m]);
   c.points.swap(sorted);
   append_blocks(

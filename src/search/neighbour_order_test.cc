@@ -73,6 +73,7 @@ TEST(NeighbourOrder, SortsByHighBitsStably) {
         return std::pair(keys[a] >> 32, a) < std::pair(keys[b] >> 32, b);
       });
       std::vector<std::uint64_t> expected;
+      expected.reserve(order.size());
       for (std::size_t k : order) expected.push_back(keys[k]);
       sort_by_high_bits(keys, space, bits);
       EXPECT_TRUE(expected == keys);
