@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "inspect/number_text.h"
+#include "model/read_size.h"
 #include "platform/platform.h"
 
 namespace {
@@ -101,12 +102,8 @@ class label_rows {
 // Reads the file in blocks and hands each whole line to rows.
 bool read_lines(const std::string& name, platform::file_handle file, label_rows& rows,
                 std::string* error) {
-  // A small file takes a block of its own size and one byte more, which
-  // reads it and its end at once without a large buffer. A length of 0 says
-  // nothing (a pipe, a device) and keeps the full block.
-  std::uint64_t size = 0;
-  const bool sized = !platform::file_size(file, &size).failed() && size > 0 && size < block_bytes;
-  std::string block(sized ? static_cast<std::size_t>(size) + 1 : block_bytes, '\0');
+  // A small file is read whole in a block of its own size.
+  std::string block(read_size_for(file, block_bytes), '\0');
   std::string pending;  // the start of a line that the last block cut
   for (;;) {
     std::size_t got = 0;

@@ -7,22 +7,12 @@
 #include <cmath>
 #include <string_view>
 
+#include "model/read_size.h"
 #include "platform/platform.h"
 
 namespace {
 
 constexpr std::size_t read_bytes = std::size_t{1} << 20;
-
-// The bytes to read at a time: the whole of a small file and one more, so
-// that its end shows in one read without a large buffer. A length of 0
-// says nothing (a pipe, a device) and keeps the full read.
-std::size_t step_for(platform::file_handle file) {
-  std::uint64_t size = 0;
-  if (platform::file_size(file, &size).failed() || size == 0 || size >= read_bytes) {
-    return read_bytes;
-  }
-  return static_cast<std::size_t>(size) + 1;
-}
 
 bool read_whole(const std::string& name, std::string* text, std::string* error) {
   platform::file_handle file;
@@ -31,7 +21,7 @@ bool read_whole(const std::string& name, std::string* text, std::string* error) 
     *error = "cannot open " + name + ": " + platform::error_text(e);
     return false;
   }
-  const std::size_t step = step_for(file);
+  const std::size_t step = read_size_for(file, read_bytes);
   std::uint64_t offset = 0;
   for (;;) {
     const std::size_t before = text->size();

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "model/free_format.h"
+#include "model/read_size.h"
 #include "model/stress_geometry.h"
 #include "model/text_source.h"
 #include "model/thread_group.h"
@@ -299,12 +300,11 @@ zel_failure read_zel_file(const std::string& name, std::int32_t* ngp, grid_point
   text_source source;
   bool windows = !settings.in_sequence;
   // A file smaller than a read or a window is held whole, in no more memory
-  // than it takes: one read of its size and a byte more meets its end. A
-  // length of 0 says nothing (a pipe, a device) and keeps the full read.
+  // than it takes.
   std::uint64_t size = 0;
   const bool sized = !platform::file_size(file, &size).failed();
-  std::size_t block = settings.block_bytes;
-  if (sized && size > 0 && size < block) block = static_cast<std::size_t>(size) + 1;
+  const std::size_t block =
+      sized ? read_size_for(size, settings.block_bytes) : settings.block_bytes;
   if (windows) {
     std::size_t window = settings.window_bytes;
     if (sized && size < window) window = std::max(static_cast<std::size_t>(size), block);
