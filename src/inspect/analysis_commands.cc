@@ -274,15 +274,8 @@ bool write_points(const std::string& name, const grid_points& points,
   return file.commit(error);
 }
 
-}  // namespace
-
-int run_peaks(const inspect_request& request) {
-  result_pair pair;
+int peaks_pair(const inspect_request& request, result_pair& pair) {
   pair_finding finding;
-  if (!open_pair(request.distance_file, request.index_file, &pair, &finding)) {
-    return walk_failure(request, finding);
-  }
-  pair_closer closer{pair};
   peak_settings settings;
   if (!distance_option(request, "the scale", request.scale, pair.threshold, &settings.scale)) {
     return status_usage;
@@ -313,13 +306,8 @@ int run_peaks(const inspect_request& request) {
   return print(out);
 }
 
-int run_clusters(const inspect_request& request) {
-  result_pair pair;
+int clusters_pair(const inspect_request& request, result_pair& pair) {
   pair_finding finding;
-  if (!open_pair(request.distance_file, request.index_file, &pair, &finding)) {
-    return walk_failure(request, finding);
-  }
-  pair_closer closer{pair};
   dbscan_settings settings;
   if (!distance_option(request, "eps", request.eps, pair.threshold, &settings.eps)) {
     return status_usage;
@@ -352,13 +340,7 @@ int run_clusters(const inspect_request& request) {
   return print(out);
 }
 
-int run_export_points(const inspect_request& request) {
-  result_pair pair;
-  pair_finding finding;
-  if (!open_pair(request.distance_file, request.index_file, &pair, &finding)) {
-    return walk_failure(request, finding);
-  }
-  pair_closer closer{pair};
+int export_points_pair(const inspect_request& request, result_pair& pair) {
   if (!may_write_csv(request, request.points_file, points_csv_header)) return status_failed;
   grid_points points;
   points_freer freer{points};
@@ -377,4 +359,14 @@ int run_export_points(const inspect_request& request) {
     return status_failed;
   }
   return status_ok;
+}
+
+}  // namespace
+
+int run_peaks(const inspect_request& request) { return on_open_pair(request, peaks_pair); }
+
+int run_clusters(const inspect_request& request) { return on_open_pair(request, clusters_pair); }
+
+int run_export_points(const inspect_request& request) {
+  return on_open_pair(request, export_points_pair);
 }

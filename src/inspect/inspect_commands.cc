@@ -80,6 +80,17 @@ int walk_failure(const inspect_request& request, const pair_finding& finding) {
   return status_incomplete;
 }
 
+int on_open_pair(const inspect_request& request,
+                 int (*command)(const inspect_request& request, result_pair& pair)) {
+  result_pair pair;
+  pair_finding finding;
+  if (!open_pair(request.distance_file, request.index_file, &pair, &finding)) {
+    return walk_failure(request, finding);
+  }
+  pair_closer closer{pair};
+  return command(request, pair);
+}
+
 bool read_run_states(const inspect_request& request, const result_pair& pair, grid_points* points,
                      std::vector<zel_values>* values) {
   std::int32_t ngp = 0;
@@ -153,13 +164,9 @@ int run_trim(const inspect_request& request) {
   return status_ok;
 }
 
-int run_show(const inspect_request& request) {
-  result_pair pair;
-  pair_finding finding;
-  if (!open_pair(request.distance_file, request.index_file, &pair, &finding)) {
-    return walk_failure(request, finding);
-  }
-  pair_closer closer{pair};
+namespace {
+
+int show_pair(const inspect_request& request, result_pair& pair) {
   if (request.first < 1 || request.last > pair.ngp) {
     report_error("show: " +
                  (pair.ngp < 1
@@ -195,13 +202,7 @@ int run_show(const inspect_request& request) {
   return finish(request, out, end);
 }
 
-int run_export(const inspect_request& request) {
-  result_pair pair;
-  pair_finding finding;
-  if (!open_pair(request.distance_file, request.index_file, &pair, &finding)) {
-    return walk_failure(request, finding);
-  }
-  pair_closer closer{pair};
+int export_pair(const inspect_request& request, result_pair& pair) {
   const char separator = request.tsv ? '\t' : ',';
   text_sink out;
   out.put(request.tsv ? "i\tj\tdistance\n" : "i,j,distance\n");
@@ -223,13 +224,7 @@ int run_export(const inspect_request& request) {
   return finish(request, out, walk.end());
 }
 
-int run_stats(const inspect_request& request) {
-  result_pair pair;
-  pair_finding finding;
-  if (!open_pair(request.distance_file, request.index_file, &pair, &finding)) {
-    return walk_failure(request, finding);
-  }
-  pair_closer closer{pair};
+int stats_pair(const inspect_request& request, result_pair& pair) {
   // Refused before the walk, which can take long on large files.
   std::string refusal;
   if (!request.svg_file.empty() && !may_replace_svg(request.svg_file, &refusal)) {
@@ -276,13 +271,7 @@ int run_stats(const inspect_request& request) {
   return finish(request, out, end);
 }
 
-int run_stereonet(const inspect_request& request) {
-  result_pair pair;
-  pair_finding finding;
-  if (!open_pair(request.distance_file, request.index_file, &pair, &finding)) {
-    return walk_failure(request, finding);
-  }
-  pair_closer closer{pair};
+int stereonet_pair(const inspect_request& request, result_pair& pair) {
   if (!request.all && (request.first < 1 || request.first > pair.ngp)) {
     report_error("stereonet: " + (pair.ngp < 1 ? std::string("the files hold no grid points")
                                                : "grid point " + std::to_string(request.first) +
@@ -326,6 +315,7 @@ int run_stereonet(const inspect_request& request) {
       // At s = t a grid point's density is 1 + its neighbours: the colour
       // the overview already shows.
       std::vector<peak> peaks;
+      pair_finding finding;
       if (!find_peaks(pair, {pair.threshold, nullptr}, &peaks, &finding)) {
         return walk_failure(request, finding);
       }
@@ -369,3 +359,13 @@ int run_stereonet(const inspect_request& request) {
   }
   return status_ok;
 }
+
+}  // namespace
+
+int run_show(const inspect_request& request) { return on_open_pair(request, show_pair); }
+
+int run_export(const inspect_request& request) { return on_open_pair(request, export_pair); }
+
+int run_stats(const inspect_request& request) { return on_open_pair(request, stats_pair); }
+
+int run_stereonet(const inspect_request& request) { return on_open_pair(request, stereonet_pair); }

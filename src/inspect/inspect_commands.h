@@ -53,6 +53,12 @@ struct pair_finding;
 // command: the finding on standard error and its status.
 int walk_failure(const inspect_request& request, const pair_finding& finding);
 
+// Opens the request's pair and runs command over it, closing the pair
+// however command ends; a pair that cannot be opened ends the command as
+// walk_failure does.
+int on_open_pair(const inspect_request& request,
+                 int (*command)(const inspect_request& request, result_pair& pair));
+
 // The ZEL file of the run, read by the program's own reader so that the
 // grid points are numbered as the run numbered them, its NGP checked
 // against the pair's. False after the complaint (status 1).
