@@ -384,38 +384,11 @@ TEST_F(InspectCommands, SvgReplacesOnlyItsOwnPictures) {
 TEST_F(InspectCommands, AFailedSvgLeavesTheOldPictureAndNoTemporaryFile) {
   write_pair(four_points());
   const std::string name = path("d.svg");
-  const std::string old = std::string(svg_opening) + "<svg>the picture before</svg>\n";
-  const std::string temporary = svg_temporary_name(name);
-  const struct {
-    const char* what;
-    platform::fake_file_faults faults;
-    bool stale_temporary;  // a file of the temporary name is there already
-    const char* reason;
-  } cases[] = {
-      {"a full disk", {.refuse_writes_from = 100}, false, "No space left on device"},
-      {"a failed close", {.refuse_close = true}, false, "Input/output error"},
-      {"the temporary name taken", {}, true, "cannot create "},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    reset_test_state();
-    write(name, old);
-    if (c.stale_temporary) write(temporary, "not the inspector's");
-    platform::fake().file_faults[temporary] = c.faults;
-    inspect_request r = request("stats");
-    r.svg_file = name;
-    EXPECT_EQ(status_failed, run_stats(r));
-    EXPECT_EQ(0u, err().find("zel_inspect: stats: cannot write " + name + ": ")) << err();
-    EXPECT_NE(std::string::npos, err().find(c.reason)) << err();
-    EXPECT_EQ(old, contents(name));
-    if (c.stale_temporary) {
-      // Not the inspector's file: it stays.
-      EXPECT_EQ("not the inspector's", contents(temporary));
-      std::filesystem::remove(temporary);
-    } else {
-      EXPECT_FALSE(std::filesystem::exists(temporary));
-    }
-  }
+  inspect_request r = request("stats");
+  r.svg_file = name;
+  expect_failed_writes_keep_old("stats", name,
+                                std::string(svg_opening) + "<svg>the picture before</svg>\n", 100,
+                                [&] { return run_stats(r); });
 }
 
 // The elements of one class="..." group of a picture, as (x, text) per

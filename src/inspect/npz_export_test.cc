@@ -162,33 +162,8 @@ TEST_F(NpzExport, AFailedWriteLeavesTheOldArchiveAndNoTemporaryFile) {
   ASSERT_EQ(status_ok, run_export_npz(request()));
   const std::string old = contents(name);
   write_pair(five_points());
-  const std::string temporary = svg_temporary_name(name);
-  const struct {
-    const char* what;
-    platform::fake_file_faults faults;
-    bool stale_temporary;
-    const char* reason;
-  } cases[] = {
-      {"a full disk", {.refuse_writes_from = 300}, false, "No space left on device"},
-      {"a failed close", {.refuse_close = true}, false, "Input/output error"},
-      {"the temporary name taken", {}, true, "cannot create "},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    reset_test_state();
-    if (c.stale_temporary) write(temporary, "not the inspector's");
-    platform::fake().file_faults[temporary] = c.faults;
-    EXPECT_EQ(status_failed, run_export_npz(request()));
-    EXPECT_EQ(0u, err().find("zel_inspect: export: cannot write " + name + ": ")) << err();
-    EXPECT_NE(std::string::npos, err().find(c.reason)) << err();
-    EXPECT_EQ(old, contents(name));
-    if (c.stale_temporary) {
-      EXPECT_EQ("not the inspector's", contents(temporary));
-      std::filesystem::remove(temporary);
-    } else {
-      EXPECT_FALSE(std::filesystem::exists(temporary));
-    }
-  }
+  expect_failed_writes_keep_old("export", name, old, 300,
+                                [&] { return run_export_npz(request()); });
 }
 
 #else
