@@ -306,10 +306,7 @@ TEST_F(PairCheck, EarlyEndsAreIncomplete) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.distance_records << " and " << c.index_records);
-    pair_bytes p = five_points();
-    p.distances.resize(4 * c.distance_records);
-    p.indices.resize(4 * c.index_records);
-    write_pair(p);
+    write_cut(c.distance_records, c.index_records);
     EXPECT_EQ(c.finding, check());
   }
 }
@@ -343,10 +340,7 @@ TEST_F(PairCheck, FilesOfDifferentLengthsAreIncompleteAtTheLastGroupWholeInBoth)
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.distance_records << " and " << c.index_records);
-    pair_bytes p = five_points();
-    p.distances.resize(4 * c.distance_records);
-    p.indices.resize(4 * c.index_records);
-    write_pair(p);
+    write_cut(c.distance_records, c.index_records);
     EXPECT_EQ(c.finding, check());
   }
 }
@@ -403,11 +397,7 @@ TEST_F(PairCheck, CorruptionIsFoundInTheSharedPartAndBeyondIt) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    pair_bytes p = five_points();
-    c.damage(p);
-    p.distances.resize(4 * c.distance_records);
-    p.indices.resize(4 * c.index_records);
-    write_pair(p);
+    write_cut(c.distance_records, c.index_records, c.damage);
     EXPECT_EQ(c.finding, check());
   }
 }
@@ -430,11 +420,7 @@ TEST_F(PairCheck, AnEarlyEndIsStillCheckedAsFarAsItGoes) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    pair_bytes p = five_points();
-    c.damage(p);
-    p.distances.resize(4 * c.records);
-    p.indices.resize(4 * c.records);
-    write_pair(p);
+    write_cut(c.records, c.records, c.damage);
     EXPECT_EQ(c.finding, check());
   }
 }

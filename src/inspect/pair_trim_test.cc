@@ -18,15 +18,6 @@ class PairTrim : public InspectFiles {
     pair_summary summary;
     return describe(check_pair(distance_name(), index_name(), &summary));
   }
-  // five_points() cut to these lengths, in records.
-  void write_cut(std::size_t distance_records, std::size_t index_records,
-                 const std::function<void(pair_bytes&)>& damage = {}) {
-    pair_bytes p = five_points();
-    if (damage) damage(p);
-    p.distances.resize(4 * distance_records);
-    p.indices.resize(4 * index_records);
-    write_pair(p);
-  }
 };
 
 TEST_F(PairTrim, CutsBothFilesToTheLastGroupWholeInBoth) {
@@ -111,11 +102,7 @@ TEST_F(PairTrim, RefusesACorruptPairOrFilesOfDifferentRunsChangingNothing) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    pair_bytes p = five_points();
-    c.damage(p);
-    p.distances.resize(std::min(p.distances.size(), 4 * c.distance_records));
-    p.indices.resize(4 * c.index_records);
-    write_pair(p);
+    const pair_bytes p = write_cut(c.distance_records, c.index_records, c.damage);
     const trim_outcome done = trim();
     EXPECT_EQ(trim_result::refused, done.result);
     EXPECT_EQ(c.text, done.text);

@@ -4,6 +4,7 @@
 #ifndef ZEL_INSPECT_TEST_PAIRS_H
 #define ZEL_INSPECT_TEST_PAIRS_H
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -29,6 +30,17 @@ class InspectFiles : public TestFolder {
     write(index_name(), p.indices);
   }
   static std::string contents(const std::string& name) { return read_file_bytes(name); }
+  // five_points(), changed by damage and then cut to these lengths in
+  // records (a cut never lengthens a file); returns the pair as written.
+  pair_bytes write_cut(std::size_t distance_records, std::size_t index_records,
+                       const std::function<void(pair_bytes&)>& damage = {}) const {
+    pair_bytes p = five_points();
+    if (damage) damage(p);
+    p.distances.resize(std::min(p.distances.size(), 4 * distance_records));
+    p.indices.resize(std::min(p.indices.size(), 4 * index_records));
+    write_pair(p);
+    return p;
+  }
 
   // A command that replaces name through its temporary file, run by run,
   // failing each way a write can fail: a full disk from full_disk_from
