@@ -49,6 +49,12 @@ class Peaks : public InspectFiles {
 //   s = t:    3 3 4 4 3 3  (3 and 4 tie; 3 is denser by its index)
 //   s = 0.25: 3 3 3 2 2 1  (3-4 and 4-6 no longer count)
 TEST_F(Peaks, DensitiesTiesAndSeparations) {
+  // Below every distance each grid point is alone with density 1: the ties
+  // all go to the smaller index, and only 1 has no denser grid point at
+  // all; every other one's is its nearest smaller index.
+  const std::vector<want_peak> each_alone = {{1, 1, false, 0},   {2, 1, true, 0.1f},
+                                             {3, 1, true, 0.1f}, {4, 1, true, 0.3f},
+                                             {5, 1, true, 0.1f}, {6, 1, true, 0.4f}};
   const struct {
     float scale;
     std::vector<want_peak> peaks;
@@ -59,24 +65,9 @@ TEST_F(Peaks, DensitiesTiesAndSeparations) {
       // 1 wins the tie of three; 4 and 6 each have a denser grid point
       // beyond s but within t, at the distance to it.
       {0.25f, {{1, 3, false, 0}, {4, 2, true, 0.3f}, {6, 1, true, 0.4f}}},
-      // Below every distance each grid point is alone with density 1: the
-      // ties all go to the smaller index, and only 1 has no denser grid
-      // point at all; every other one's is its nearest smaller index.
-      {0.05f,
-       {{1, 1, false, 0},
-        {2, 1, true, 0.1f},
-        {3, 1, true, 0.1f},
-        {4, 1, true, 0.3f},
-        {5, 1, true, 0.1f},
-        {6, 1, true, 0.4f}}},
+      {0.05f, each_alone},
       // s equal to a distance: that pair is not within s.
-      {0.1f,
-       {{1, 1, false, 0},
-        {2, 1, true, 0.1f},
-        {3, 1, true, 0.1f},
-        {4, 1, true, 0.3f},
-        {5, 1, true, 0.1f},
-        {6, 1, true, 0.4f}}},
+      {0.1f, each_alone},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("scale " + std::to_string(c.scale));
