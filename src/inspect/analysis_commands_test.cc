@@ -187,7 +187,7 @@ TEST_F(AnalysisCommands, RefusalsHaveAMessageAStatusAndWriteNothing) {
   const std::string points = path("points.csv");
   const std::string weights = path("w.txt");
   const pair_bytes whole = six_points();
-  const pair_bytes cut = {whole.distances.substr(0, 4 * 9), whole.indices.substr(0, 4 * 9)};
+  const pair_bytes cut = cut_pair(whole, 9, 9);
   pair_bytes other_run = whole;
   set_record(other_run.indices, 1, bits_of(0.25f));
   const std::string foreign = "my notes\n";

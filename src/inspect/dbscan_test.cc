@@ -79,8 +79,7 @@ TEST_F(Dbscan, ClustersAreNumberedByTheirLowestCorePoint) {
 }
 
 TEST_F(Dbscan, AnIncompletePairGivesItsFinding) {
-  const pair_bytes whole = eight_points();
-  write_pair({whole.distances.substr(0, 4 * 12), whole.indices.substr(0, 4 * 12)});
+  write_pair(cut_pair(eight_points(), 12, 12));
   result_pair pair;
   pair_finding finding;
   ASSERT_TRUE(open_pair(distance_name(), index_name(), &pair, &finding));

@@ -75,8 +75,7 @@ TEST_F(GroupEntries, PairsCutShortEndAsTheWalkEnds) {
   for (std::size_t records = 2; records < whole.indices.size() / 4; ++records) {
     for (std::size_t more : {0, 1}) {
       SCOPED_TRACE(std::to_string(records) + " records, " + std::to_string(more) + " more");
-      expect_same_walks(
-          {whole.distances.substr(0, 4 * (records + more)), whole.indices.substr(0, 4 * records)});
+      expect_same_walks(cut_pair(whole, records + more, records));
     }
   }
 }

@@ -41,8 +41,7 @@ TEST_F(PairTrim, CutsBothFilesToTheLastGroupWholeInBoth) {
     const trim_outcome done = trim();
     EXPECT_EQ(trim_result::trimmed, done.result);
     EXPECT_EQ(c.text, done.text);
-    EXPECT_EQ(five_points().distances.substr(0, 4 * c.kept), contents(distance_name()));
-    EXPECT_EQ(five_points().indices.substr(0, 4 * c.kept), contents(index_name()));
+    expect_first_records(c.kept);
     // Then the pair is one that an interrupted run leaves, and a second
     // trim finds nothing to do.
     if (c.kept >= 2) {
@@ -68,8 +67,7 @@ TEST_F(PairTrim, ChangesNothingWhereNothingIsToCut) {
     const trim_outcome done = trim();
     EXPECT_EQ(trim_result::unchanged, done.result);
     EXPECT_EQ(c.text, done.text);
-    EXPECT_EQ(five_points().distances.substr(0, 4 * c.records), contents(distance_name()));
-    EXPECT_EQ(five_points().indices.substr(0, 4 * c.records), contents(index_name()));
+    expect_first_records(c.records);
   }
 }
 

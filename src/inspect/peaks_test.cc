@@ -100,8 +100,7 @@ TEST_F(Peaks, WeightsAddUpInAFixedOrder) {
 }
 
 TEST_F(Peaks, AnIncompletePairGivesItsFindingAndNoPeaks) {
-  const pair_bytes whole = six_points();
-  write_pair({whole.distances.substr(0, 4 * 9), whole.indices.substr(0, 4 * 9)});
+  write_pair(cut_pair(six_points(), 9, 9));
   result_pair pair;
   pair_finding finding;
   ASSERT_TRUE(open_pair(distance_name(), index_name(), &pair, &finding));

@@ -25,6 +25,13 @@ struct pair_bytes {
   std::string indices;
 };
 
+// p's files cut to their first distance_records and index_records records,
+// as a run that ended early leaves them; a cut never lengthens a file.
+inline pair_bytes cut_pair(const pair_bytes& p, std::size_t distance_records,
+                           std::size_t index_records) {
+  return {p.distances.substr(0, 4 * distance_records), p.indices.substr(0, 4 * index_records)};
+}
+
 // One row per record: the distance file's word, then the index file's.
 inline pair_bytes make_pair_bytes(
     const std::vector<std::pair<std::uint32_t, std::uint32_t>>& rows) {

@@ -4,7 +4,6 @@
 #ifndef ZEL_INSPECT_TEST_PAIRS_H
 #define ZEL_INSPECT_TEST_PAIRS_H
 
-#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -31,15 +30,21 @@ class InspectFiles : public TestFolder {
   }
   static std::string contents(const std::string& name) { return read_file_bytes(name); }
   // five_points(), changed by damage and then cut to these lengths in
-  // records (a cut never lengthens a file); returns the pair as written.
+  // records; returns the pair as written.
   pair_bytes write_cut(std::size_t distance_records, std::size_t index_records,
                        const std::function<void(pair_bytes&)>& damage = {}) const {
     pair_bytes p = five_points();
     if (damage) damage(p);
-    p.distances.resize(std::min(p.distances.size(), 4 * distance_records));
-    p.indices.resize(std::min(p.indices.size(), 4 * index_records));
+    p = cut_pair(p, distance_records, index_records);
     write_pair(p);
     return p;
+  }
+
+  // Both files hold the first records records of five_points().
+  void expect_first_records(std::size_t records) const {
+    const pair_bytes kept = cut_pair(five_points(), records, records);
+    EXPECT_EQ(kept.distances, contents(distance_name()));
+    EXPECT_EQ(kept.indices, contents(index_name()));
   }
 
   // A command that replaces name through its temporary file, run by run,
