@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "model/zel_reader.h"
+#include "zel_points.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {
@@ -20,11 +20,7 @@ int main(int argc, char** argv) {
   }
   std::int32_t ngp = 0;
   grid_points points;
-  const zel_failure failure = read_zel_file(argv[1], &ngp, &points);
-  if (failure.failed) {
-    std::fprintf(stderr, "%s: %s\n", argv[1], failure.message);
-    return 1;
-  }
+  if (!read_zel_points(argv[1], &ngp, &points)) return 1;
   std::FILE* file = std::fopen(argv[2], "wb");
   if (file == nullptr) {
     std::perror(argv[2]);

@@ -14,8 +14,8 @@
 #include <string>
 
 #include "io/result_output.h"
-#include "model/zel_reader.h"
 #include "search/fast_search.h"
+#include "zel_points.h"
 
 int main(int argc, char** argv) {
   if (argc != 5) {
@@ -25,11 +25,7 @@ int main(int argc, char** argv) {
   const auto start = std::chrono::steady_clock::now();
   std::int32_t ngp = 0;
   grid_points points;
-  const zel_failure failure = read_zel_file(argv[1], &ngp, &points);
-  if (failure.failed) {
-    std::fprintf(stderr, "%s: %s\n", argv[1], failure.message);
-    return 1;
-  }
+  if (!read_zel_points(argv[1], &ngp, &points)) return 1;
   const float threshold = std::strtof(argv[2], nullptr);
   result_file distances;
   result_file indices;
