@@ -21,7 +21,7 @@ import subprocess
 import sys
 import tempfile
 
-from run_bench import timed
+from run_bench import make_pair, timed
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
@@ -43,10 +43,7 @@ def main():
         with open(zel, "w") as out:
             subprocess.run([sys.executable, os.path.join(ROOT, "tools", "generate_zel.py"),
                             "random", str(args.points), str(args.points)], stdout=out, check=True)
-        d, i = os.path.join(work, "grid.ngdbin"), os.path.join(work, "grid.ngibin")
-        replies = "\n".join([zel, d, i, args.threshold, ""]) + "\n"
-        subprocess.run([analyzer], input=replies, text=True, capture_output=True, check=True,
-                       cwd=work)
+        d, i = make_pair(analyzer, work, zel, args.threshold, "grid")
         print("%d grid points at t = %s: %d records per file" %
               (args.points, args.threshold, os.path.getsize(d) // 4))
         commands = {

@@ -44,19 +44,45 @@ def generate(work, kind, arg, seed=None):
     return name
 
 
-def run(program, work, zel, threshold, tag):
-    """One run; returns (seconds, peak KiB, distance file, index file)."""
+def fresh_pair(work, tag):
+    """The result files of the run tag in work, none of them left from before."""
     d = os.path.join(work, tag + ".ngdbin")
     i = os.path.join(work, tag + ".ngibin")
-    for f in (d, i):
-        if os.path.exists(f):
-            os.remove(f)
-    script = "%s\n%s\n%s\n%s\n\n" % (zel, d, i, threshold)
-    start = time.perf_counter()
-    child = subprocess.Popen([program], stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+    remove_files(d, i)
+    return d, i
+
+
+def replies(zel, d, i, threshold):
+    """What a user types to the program for one run: the ZEL file, both
+    result files and the threshold, then an empty line to end."""
+    return "%s\n%s\n%s\n%s\n\n" % (zel, d, i, threshold)
+
+
+def make_pair(program, work, zel, threshold, tag):
+    """The result files of one untimed run of program, as (distance file,
+    index file)."""
+    d, i = fresh_pair(work, tag)
+    subprocess.run([program], input=replies(zel, d, i, threshold), text=True,
+                   capture_output=True, check=True, cwd=work)
+    return d, i
+
+
+def start_run(program, work, script, stdout=subprocess.DEVNULL):
+    """Starts program in work and types script to it; returns the child,
+    its standard error a pipe."""
+    child = subprocess.Popen([program], stdin=subprocess.PIPE, stdout=stdout,
                              stderr=subprocess.PIPE, cwd=work)
     child.stdin.write(script.encode())
     child.stdin.close()
+    return child
+
+
+def run(program, work, zel, threshold, tag):
+    """One run; returns (seconds, peak KiB, distance file, index file)."""
+    d, i = fresh_pair(work, tag)
+    script = replies(zel, d, i, threshold)
+    start = time.perf_counter()
+    child = start_run(program, work, script)
     _, status, usage = os.wait4(child.pid, 0)
     seconds = time.perf_counter() - start
     child.returncode = os.waitstatus_to_exitcode(status)
@@ -148,9 +174,7 @@ def run_peer(work, zel, threshold, tag, extra=()):
     """One run of the scipy pipeline, timed as a whole process like the
     program; returns (seconds, peak KiB, distance file, index file, status,
     what it said on standard error)."""
-    d = os.path.join(work, tag + ".ngdbin")
-    i = os.path.join(work, tag + ".ngibin")
-    remove_files(d, i)
+    d, i = fresh_pair(work, tag)
     start = time.perf_counter()
     child = subprocess.Popen([PEER_PYTHON, PEER, zel, threshold, d, i] + list(extra),
                              stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, cwd=work)

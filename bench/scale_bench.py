@@ -34,6 +34,7 @@ import tempfile
 import time
 
 from build_tools import ensure_tools
+from run_bench import fresh_pair, replies, start_run
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
@@ -127,19 +128,12 @@ def output_folder(points, chosen, data):
 
 def scale_run(program, zel, threshold, folder, check=None):
     """One timed run; returns a dict of the steps' seconds and the usage."""
-    d = os.path.join(folder, "scale.ngdbin")
-    i = os.path.join(folder, "scale.ngibin")
-    for f in (d, i):
-        if os.path.exists(f):
-            os.remove(f)
+    d, i = fresh_pair(folder, "scale")
     zel_bytes = os.path.getsize(zel)
     cached = cached_bytes(zel)
-    script = "%s\n%s\n%s\n%s\n\n" % (zel, d, i, threshold)
+    script = replies(zel, d, i, threshold)
     start = time.perf_counter()
-    child = subprocess.Popen([program], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                             stderr=subprocess.PIPE, cwd=folder)
-    child.stdin.write(script.encode())
-    child.stdin.close()
+    child = start_run(program, folder, script, stdout=subprocess.PIPE)
     # Every line as it comes, with the time it came: progress lines end in
     # CR alone, the others in CR LF.
     lines = []

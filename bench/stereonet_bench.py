@@ -25,7 +25,7 @@ import subprocess
 import sys
 import tempfile
 
-from run_bench import timed
+from run_bench import make_pair, timed
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
@@ -83,10 +83,7 @@ def main():
 
         zel = os.path.join(work, "million.zel")
         generate(zel, 1000000, 1000000)
-        d, i = os.path.join(work, "million.ngdbin"), os.path.join(work, "million.ngibin")
-        replies = "\n".join([zel, d, i, "0.05", ""]) + "\n"
-        subprocess.run([analyzer], input=replies, text=True, capture_output=True, check=True,
-                       cwd=work)
+        d, i = make_pair(analyzer, work, zel, "0.05", "million")
         seconds, kib = timed([inspect, "stereonet", "--all", "-o",
                               os.path.join(work, "all.svg"), zel, d, i])
         size = os.path.getsize(d)
