@@ -196,6 +196,33 @@ def row(r):
         r["cpu"], r["peak"] / 1e9, r["peak"] / r["points"])
 
 
+def scale_run_in_own_folder(program, zel, points, threshold, chosen=None, check=None):
+    """One scale run with its result files in chosen, or in a folder made
+    for them (tmpfs when it has room) and removed after; returns the
+    result, with the kind of folder the files were in."""
+    folder, remove = output_folder(points, chosen, os.path.dirname(os.path.abspath(zel)))
+    try:
+        r = scale_run(program, zel, threshold, folder, check)
+    finally:
+        if remove:
+            shutil.rmtree(folder, ignore_errors=True)
+    r["folder"] = "tmpfs" if folder.startswith("/dev/shm") else "disk"
+    return r
+
+
+def add_grid_options(parser, data_help):
+    """The options that name the build and the large grids' ZEL files."""
+    parser.add_argument("--build", default=os.path.join(ROOT, "build"))
+    parser.add_argument("--data", default="/var/tmp/zelbench", help=data_help)
+    parser.add_argument("--zel20", help="the 20,000,000-point ZEL file")
+    parser.add_argument("--zel76", help="the 76,695,844-point ZEL file")
+
+
+def grid_path(args, name, default):
+    """The ZEL file of the case name: as given, or default in the data folder."""
+    return getattr(args, "zel" + name[:2]) or os.path.join(args.data, default)
+
+
 def run_case(args, name, points, threshold, path, runs):
     """Every run of one grid; returns the list of results."""
     zel = ensure_zel(path, points)
@@ -203,13 +230,7 @@ def run_case(args, name, points, threshold, path, runs):
     check = os.path.join(args.build, "zel_sample_check") if args.check else None
     results = []
     for _ in range(runs):
-        folder, remove = output_folder(points, args.out, os.path.dirname(os.path.abspath(zel)))
-        try:
-            r = scale_run(program, zel, threshold, folder, check)
-        finally:
-            if remove:
-                shutil.rmtree(folder, ignore_errors=True)
-        r["folder"] = "tmpfs" if folder.startswith("/dev/shm") else "disk"
+        r = scale_run_in_own_folder(program, zel, points, threshold, args.out, check)
         results.append(r)
         print(row(r), flush=True)
         print("  load average (1 min) after the run: %.2f" % os.getloadavg()[0], flush=True)
@@ -220,18 +241,13 @@ def run_case(args, name, points, threshold, path, runs):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--build", default=os.path.join(ROOT, "build"))
-    parser.add_argument("--data", default="/var/tmp/zelbench",
-                        help="where the ZEL files are kept (and made when missing)")
-    parser.add_argument("--zel20", help="the 20,000,000-point ZEL file")
-    parser.add_argument("--zel76", help="the 76,695,844-point ZEL file")
+    add_grid_options(parser, "where the ZEL files are kept (and made when missing)")
     parser.add_argument("--only", choices=[c[0] for c in CASES])
     parser.add_argument("--runs", type=int, default=1, help="runs per grid")
     parser.add_argument("--out", help="folder for the result files (default: tmpfs if it has room)")
     parser.add_argument("--check", action="store_true",
                         help="check 200 sampled groups of every run by brute force")
     args = parser.parse_args()
-    paths = {"20m": args.zel20, "76m": args.zel76}
     if args.check:
         ensure_tools(args.build, "zel_sample_check")
     print(HEADER)
@@ -239,8 +255,7 @@ def main():
     for name, points, threshold, default in CASES:
         if args.only and args.only != name:
             continue
-        path = paths[name] or os.path.join(args.data, default)
-        run_case(args, name, points, threshold, path, args.runs)
+        run_case(args, name, points, threshold, grid_path(args, name, default), args.runs)
 
 
 if __name__ == "__main__":

@@ -20,9 +20,6 @@ import shutil
 import run_bench
 import scale_bench
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-ROOT = os.path.dirname(HERE)
-
 # main's figures before the work on these targets (2 cores, Release).
 MAIN_SCALE = {
     "20m": {"reading": 8.4, "index": 12.8, "search": 11.2, "total": 32.4, "peak": 2.19e9},
@@ -40,11 +37,8 @@ def verdict(met):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--build", default=os.path.join(ROOT, "build"))
-    parser.add_argument("--data", default="/var/tmp/zelbench",
-                        help="where the large ZEL files are kept (and made when missing)")
-    parser.add_argument("--zel20", help="the 20,000,000-point ZEL file")
-    parser.add_argument("--zel76", help="the 76,695,844-point ZEL file")
+    scale_bench.add_grid_options(parser,
+                                 "where the large ZEL files are kept (and made when missing)")
     parser.add_argument("--disk", default="/var/tmp", help="where the disk folder is made")
     parser.add_argument("--work", default="/dev/shm/zel_targets",
                         help="tmpfs folder for the small grids and their results")
@@ -60,16 +54,8 @@ def main():
         print(scale_bench.RULE)
         scale = {}
         for name, points, threshold, default in scale_bench.CASES:
-            zel = scale_bench.ensure_zel(
-                getattr(args, "zel" + name[:2]) or os.path.join(args.data, default), points)
-            folder, remove = scale_bench.output_folder(points, None,
-                                                       os.path.dirname(os.path.abspath(zel)))
-            try:
-                r = scale_bench.scale_run(program, zel, threshold, folder)
-            finally:
-                if remove:
-                    shutil.rmtree(folder, ignore_errors=True)
-            r["folder"] = "tmpfs" if folder.startswith("/dev/shm") else "disk"
+            zel = scale_bench.ensure_zel(scale_bench.grid_path(args, name, default), points)
+            r = scale_bench.scale_run_in_own_folder(program, zel, points, threshold)
             scale[name] = r
             print(scale_bench.row(r), flush=True)
 
