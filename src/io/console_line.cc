@@ -113,26 +113,13 @@ class free_line_builder {
 
 }  // namespace
 
-free_item text_item(std::string_view text) {
-  free_item item;
-  item.kind = item_kind::text;
-  item.text = text;
-  return item;
-}
+free_item text_item(std::string_view text) { return {.kind = item_kind::text, .text = text}; }
 
 free_item integer_item(std::int32_t value) {
-  free_item item;
-  item.kind = item_kind::integer;
-  item.integer = value;
-  return item;
+  return {.kind = item_kind::integer, .integer = value};
 }
 
-free_item real_item(float value) {
-  free_item item;
-  item.kind = item_kind::real;
-  item.real = value;
-  return item;
-}
+free_item real_item(float value) { return {.kind = item_kind::real, .real = value}; }
 
 std::string render_integer_item(std::int32_t value) {
   return right_aligned(decimal(value), integer_item_width);
@@ -193,27 +180,13 @@ std::vector<std::string> layout_free_line(std::span<const free_item> items) {
   return builder.finish();
 }
 
-piece text_piece(std::string_view text) {
-  piece p;
-  p.kind = piece_kind::text;
-  p.text = text;
-  return p;
-}
+piece text_piece(std::string_view text) { return {.kind = piece_kind::text, .text = text}; }
 
 piece integer_piece(std::int32_t value, int width) {
-  piece p;
-  p.kind = piece_kind::integer;
-  p.value = value;
-  p.width = width;
-  return p;
+  return {.kind = piece_kind::integer, .value = value, .width = width};
 }
 
-piece blanks_piece(int count) {
-  piece p;
-  p.kind = piece_kind::blanks;
-  p.width = count;
-  return p;
-}
+piece blanks_piece(int count) { return {.kind = piece_kind::blanks, .width = count}; }
 
 std::string render_pieces(std::span<const piece> pieces) {
   std::string line;

@@ -17,7 +17,7 @@ enum class item_kind { text, integer, real };
 
 struct free_item {
   item_kind kind = item_kind::text;
-  std::string_view text;
+  std::string_view text = {};
   std::int32_t integer = 0;
   float real = 0.0f;
 };
@@ -48,9 +48,9 @@ enum class piece_kind { text, integer, blanks };
 
 struct piece {
   piece_kind kind = piece_kind::text;
-  std::string_view text;   // text: written whole, trailing blanks included
-  std::int32_t value = 0;  // integer: the value
-  int width = 0;           // integer: field width; blanks: their number
+  std::string_view text = {};  // text: written whole, trailing blanks included
+  std::int32_t value = 0;      // integer: the value
+  int width = 0;               // integer: field width; blanks: their number
 };
 
 piece text_piece(std::string_view text);
