@@ -24,6 +24,23 @@ os_error last_error() { return os_error{errno != 0 ? errno : EIO}; }
 
 int fd_of(file_handle file) { return static_cast<int>(file.id); }
 
+// open(2), tried again when a signal interrupts it. A file it creates is
+// given 0666 less the umask.
+int open_fd(const std::string& name, int flags) {
+  int fd;
+  do {
+    fd = ::open(name.c_str(), flags | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+os_error open_for_writing(const std::string& name, int flags, file_handle* file) {
+  const int fd = open_fd(name, O_WRONLY | O_CREAT | flags);
+  if (fd < 0) return last_error();
+  file->id = fd;
+  return {};
+}
+
 }  // namespace
 
 std::string error_text(os_error error) {
@@ -34,10 +51,7 @@ std::string error_text(os_error error) {
 }
 
 os_error open_for_reading(const std::string& name, file_handle* file) {
-  int fd;
-  do {
-    fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
+  const int fd = open_fd(name, O_RDONLY);
   if (fd < 0) return last_error();
   // A directory opens for reading on POSIX, but it is no text file.
   struct stat info;
@@ -88,23 +102,11 @@ os_error file_size(file_handle file, std::uint64_t* size) {
 }
 
 os_error create_new_file(const std::string& name, file_handle* file) {
-  int fd;
-  do {
-    fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return last_error();
-  file->id = fd;
-  return {};
+  return open_for_writing(name, O_EXCL, file);
 }
 
 os_error create_or_replace_file(const std::string& name, file_handle* file) {
-  int fd;
-  do {
-    fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return last_error();
-  file->id = fd;
-  return {};
+  return open_for_writing(name, O_TRUNC, file);
 }
 
 os_error write_at(file_handle file, std::uint64_t offset, std::string_view bytes,
