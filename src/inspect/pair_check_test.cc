@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <initializer_list>
 #include <random>
 #include <string>
 #include <vector>
@@ -49,6 +50,20 @@ class PairCheck : public InspectFiles {
     reference_search(points, ngp, threshold, output);
     close_result_file(distances);
     close_result_file(indices);
+  }
+
+  // five_points() cut to these lengths, in records, and what check finds.
+  struct cut_finding {
+    std::size_t distance_records;
+    std::size_t index_records;
+    const char* finding;
+  };
+  void expect_findings_of_cuts(std::initializer_list<cut_finding> cases) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.distance_records << " and " << c.index_records);
+      write_cut(c.distance_records, c.index_records);
+      EXPECT_EQ(c.finding, check());
+    }
   }
 
   std::int64_t entries_ = 0;
@@ -277,11 +292,7 @@ TEST_F(PairCheck, SymmetryIsLocatedWindowByWindow) {
 }
 
 TEST_F(PairCheck, EarlyEndsAreIncomplete) {
-  const struct {
-    std::size_t distance_records;
-    std::size_t index_records;
-    const char* finding;
-  } cases[] = {
+  expect_findings_of_cuts({
       {0, 0, "incomplete: the run ended before its headers were complete"},
       {2, 1, "incomplete: the run ended before its headers were complete"},
       {1, 2, "incomplete: the run ended before its headers were complete"},
@@ -303,22 +314,13 @@ TEST_F(PairCheck, EarlyEndsAreIncomplete) {
       {14, 13,
        "incomplete: the run ended after grid point 4 of 5 (only the distance file holds grid "
        "point 5's count)"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.distance_records << " and " << c.index_records);
-    write_cut(c.distance_records, c.index_records);
-    EXPECT_EQ(c.finding, check());
-  }
+  });
 }
 
 // A killed run can leave either file ahead of the other by any number of
 // records: still incomplete, K the last group whole in both.
 TEST_F(PairCheck, FilesOfDifferentLengthsAreIncompleteAtTheLastGroupWholeInBoth) {
-  const struct {
-    std::size_t distance_records;
-    std::size_t index_records;
-    const char* finding;
-  } cases[] = {
+  expect_findings_of_cuts({
       {13, 7,
        "incomplete: the run ended after grid point 2 of 5 (the distance file holds 6 records "
        "more)"},
@@ -337,12 +339,7 @@ TEST_F(PairCheck, FilesOfDifferentLengthsAreIncompleteAtTheLastGroupWholeInBoth)
       {7, 8,
        "incomplete: the run ended after grid point 2 of 5 (only the index file holds grid "
        "point 3's count)"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.distance_records << " and " << c.index_records);
-    write_cut(c.distance_records, c.index_records);
-    EXPECT_EQ(c.finding, check());
-  }
+  });
 }
 
 // What the longer file holds beyond the other is held to every property
