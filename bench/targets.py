@@ -40,7 +40,7 @@ def verdict(met):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--build", default=os.path.join(ROOT, "build"))
+    parser.add_argument("--build", default=os.path.join(ROOT, "build"), type=os.path.abspath)
     parser.add_argument("--data", default="/var/tmp/zelbench",
                         help="where the large ZEL files are kept (and made when missing)")
     parser.add_argument("--zel20", help="the 20,000,000-point ZEL file")
