@@ -29,7 +29,7 @@ ROOT = os.path.dirname(HERE)
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--build", default=os.path.join(ROOT, "build"))
+    parser.add_argument("--build", default=os.path.join(ROOT, "build"), type=os.path.abspath)
     parser.add_argument("--work", default="/dev/shm" if os.path.isdir("/dev/shm") else None)
     parser.add_argument("--points", type=int, default=1000000)
     parser.add_argument("--threshold", default="0.2")

@@ -323,7 +323,7 @@ def floor_table(build, work, disk_parent, pairs):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--build", default=os.path.join(ROOT, "build"))
+    parser.add_argument("--build", default=os.path.join(ROOT, "build"), type=os.path.abspath)
     parser.add_argument("--work", default="/dev/shm/zel_bench")
     parser.add_argument("--quick", action="store_true", help="20,000 points only")
     parser.add_argument("--only", help="run only the grids whose file name contains this")

@@ -212,7 +212,7 @@ def scale_run_in_own_folder(program, zel, points, threshold, chosen=None, check=
 
 def add_grid_options(parser, data_help):
     """The options that name the build and the large grids' ZEL files."""
-    parser.add_argument("--build", default=os.path.join(ROOT, "build"))
+    parser.add_argument("--build", default=os.path.join(ROOT, "build"), type=os.path.abspath)
     parser.add_argument("--data", default="/var/tmp/zelbench", help=data_help)
     parser.add_argument("--zel20", help="the 20,000,000-point ZEL file")
     parser.add_argument("--zel76", help="the 76,695,844-point ZEL file")

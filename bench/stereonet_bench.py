@@ -61,7 +61,7 @@ def write_star_pair(distance_name, index_name, ngp, neighbours, threshold):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--build", default=os.path.join(ROOT, "build"))
+    parser.add_argument("--build", default=os.path.join(ROOT, "build"), type=os.path.abspath)
     parser.add_argument("--work", default="/dev/shm" if os.path.isdir("/dev/shm") else None)
     args = parser.parse_args()
     inspect = os.path.join(args.build, "zel_inspect")

@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <limits>
 #include <utility>
 
 #include "io/result_file.h"
+#include "io/side_by_side.h"
 
 namespace {
 
@@ -19,7 +22,15 @@ constexpr std::size_t max_open_files = 8;
 // the records; this table only points at them while they are open.
 std::array<result_file*, max_open_files> open_files{};
 
-std::int64_t record_limit = max_record_number;
+// Atomic, as two files written side by side may fail at once.
+std::atomic<std::int64_t> record_limit{max_record_number};
+
+// Lowers the record limit to through; a limit already lower stays.
+void lower_record_limit(std::int64_t through) {
+  std::int64_t now = record_limit.load();
+  while (through < now && !record_limit.compare_exchange_weak(now, through)) {
+  }
+}
 
 bool any_open() {
   for (const result_file* slot : open_files) {
@@ -70,9 +81,10 @@ std::size_t take_buffers(std::array<pending_records, max_open_files>& pending) {
 // After a failed write the other files give up the records the failed one
 // could not take.
 void cut_to_limit(result_file& file) {
-  if (file.records_in_file <= record_limit) return;
-  platform::truncate_file(file.handle, 4 * static_cast<std::uint64_t>(record_limit));
-  file.records_in_file = record_limit;
+  const std::int64_t limit = record_limit.load();
+  if (file.records_in_file <= limit) return;
+  platform::truncate_file(file.handle, 4 * static_cast<std::uint64_t>(limit));
+  file.records_in_file = limit;
 }
 
 }  // namespace
@@ -127,32 +139,99 @@ bool result_table_has_room() {
   return false;
 }
 
+namespace {
+
+// Hands over the next piece of p; false once all of it is handed over.
+bool put_piece(pending_records& p, unit_failure* failure) {
+  const auto total = static_cast<std::int64_t>((p.head.size() + p.run.size()) / 4);
+  if (p.done >= total) return false;
+  const std::int64_t from = p.first + p.done;
+  const std::int64_t end = piece_end(p, from, p.first + total - 1);
+  std::string_view head;
+  std::string_view run;
+  split(p, 4 * static_cast<std::size_t>(p.done), 4 * static_cast<std::size_t>(end - p.first + 1),
+        &head, &run);
+  if (head.empty()) std::swap(head, run);
+  std::int64_t through = 0;
+  *failure = put_records(*p.file, from, head, run, &through);
+  p.done = end - p.first + 1;
+  if (p.done < total) return true;
+  // All of it handed over: the next pieces start after it.
+  p.file->piece_end_count = 0;
+  p.file->piece_from = std::max(p.file->piece_from, end);
+  return false;
+}
+
+// Below this many bytes in all, handing half to the lent thread costs more
+// than writing both here.
+constexpr std::size_t side_by_side_bytes = std::size_t{64} << 10;
+
+// One entry's pieces on one of two threads, in step with the other's: a
+// piece starts only once the other entry has handed over all its pieces
+// before this one, or all it has, so that neither file is ever more than a
+// piece ahead of the other, as when they are written in turn.
+struct stepped_entry {
+  pending_records* entry = nullptr;
+  std::atomic<std::int64_t> pieces{0};  // handed over; all_pieces once done
+  unit_failure failure;
+  std::int64_t failed_piece = 0;
+};
+
+constexpr std::int64_t all_pieces = std::numeric_limits<std::int64_t>::max();
+
+void put_stepped(stepped_entry& own, const stepped_entry& other) {
+  for (std::int64_t piece = 0;; ++piece) {
+    for (std::int64_t seen = other.pieces.load(std::memory_order_acquire); seen < piece;
+         seen = other.pieces.load(std::memory_order_acquire)) {
+      wait_while_equal(other.pieces, seen);
+    }
+    unit_failure failure;
+    const bool more = put_piece(*own.entry, &failure);
+    if (failure.failed() && !own.failure.failed()) {
+      own.failure = failure;
+      own.failed_piece = piece;
+    }
+    own.pieces.store(more ? piece + 1 : all_pieces, std::memory_order_release);
+    own.pieces.notify_all();
+    if (!more) return;
+  }
+}
+
+// Two entries side by side; false when no thread is lent.
+bool put_side_by_side(pending_records* pending, unit_failure* first_failure) {
+  stepped_entry first;
+  stepped_entry second;
+  first.entry = &pending[0];
+  second.entry = &pending[1];
+  if (!run_side_by_side([&] { put_stepped(first, second); }, [&] { put_stepped(second, first); })) {
+    return false;
+  }
+  // The failure that came first, as in turn: the first entry's at a tie.
+  if (second.failure.failed() &&
+      (!first.failure.failed() || second.failed_piece < first.failed_piece)) {
+    *first_failure = second.failure;
+  } else {
+    *first_failure = first.failure;
+  }
+  return true;
+}
+
+std::size_t bytes_of(const pending_records& p) { return p.head.size() + p.run.size(); }
+
+}  // namespace
+
 unit_failure put_in_turn(pending_records* pending, std::size_t count) {
   unit_failure first_failure;
+  if (count == 2 && bytes_of(pending[0]) + bytes_of(pending[1]) >= side_by_side_bytes &&
+      put_side_by_side(pending, &first_failure)) {
+    return first_failure;
+  }
   for (bool left = true; left;) {
     left = false;
     for (std::size_t k = 0; k < count; ++k) {
-      pending_records& p = pending[k];
-      const auto total = static_cast<std::int64_t>((p.head.size() + p.run.size()) / 4);
-      if (p.done >= total) continue;
-      const std::int64_t from = p.first + p.done;
-      const std::int64_t end = piece_end(p, from, p.first + total - 1);
-      std::string_view head;
-      std::string_view run;
-      split(p, 4 * static_cast<std::size_t>(p.done),
-            4 * static_cast<std::size_t>(end - p.first + 1), &head, &run);
-      if (head.empty()) std::swap(head, run);
-      std::int64_t through = 0;
-      const unit_failure failure = put_records(*p.file, from, head, run, &through);
+      unit_failure failure;
+      if (put_piece(pending[k], &failure)) left = true;
       if (failure.failed() && !first_failure.failed()) first_failure = failure;
-      p.done = end - p.first + 1;
-      if (p.done < total) {
-        left = true;
-        continue;
-      }
-      // All of it handed over: the next pieces start after it.
-      p.file->piece_end_count = 0;
-      p.file->piece_from = std::max(p.file->piece_from, end);
     }
   }
   return first_failure;
@@ -165,8 +244,9 @@ unit_failure put_records(result_file& file, std::int64_t first, std::string_view
   *through = first - 1;
   std::size_t size = head.size() + run.size();
   const std::int64_t records = static_cast<std::int64_t>(size / 4);
-  if (first + records - 1 > record_limit) {
-    size = first > record_limit ? 0 : static_cast<std::size_t>(record_limit - first + 1) * 4;
+  const std::int64_t limit = record_limit.load();
+  if (first + records - 1 > limit) {
+    size = first > limit ? 0 : static_cast<std::size_t>(limit - first + 1) * 4;
     if (size <= head.size()) {
       head = head.substr(0, size);
       run = {};
@@ -192,7 +272,7 @@ unit_failure put_records(result_file& file, std::int64_t first, std::string_view
     // the write's error is still the one to report.
     platform::truncate_file(file.handle, offset + 4 * static_cast<std::uint64_t>(whole));
   }
-  record_limit = *through;
+  lower_record_limit(*through);
   return write_failure(file, error);
 }
 

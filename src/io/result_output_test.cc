@@ -3,14 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "io/console_output.h"
 #include "io/program_end.h"
+#include "io/side_by_side.h"
 #include "platform/platform_fake.h"
 #include "tests/test_bytes.h"
 #include "tests/test_fixtures.h"
@@ -97,52 +101,74 @@ TEST_F(ResultFile, PairedRunsGiveTheBytesOfSingleRecords) {
   }
 }
 
-// What a kill between any two writes leaves: the distance file at most one
-// piece ahead of the index file, never behind, and, where groups are
-// shorter than a piece, both ending after a whole group once the index
-// file has caught up.
-TEST_F(ResultFile, FilesGoToTheSystemInPiecesInTurn) {
-  result_file d;
-  result_file i;
-  ASSERT_NO_FATAL_FAILURE(open_result_pair(path("a.ngdbin"), path("a.ngibin"), 0.5f, 1, &d, &i));
-  // Buffered groups of 0 to 1499 records, and two longer than a piece that
-  // go straight from the caller's memory.
-  std::vector<std::uint32_t> values(3 * piece_records, 7);
-  std::vector<std::int64_t> group_ends = {2};
-  std::int64_t r = 2;
-  std::uint32_t seed = 1;
-  for (int g = 0; g < 8000; ++g) {
-    seed = seed * 1103515245u + 12345u;
-    const std::size_t n = g == 900 || g == 2500 ? 2 * piece_records + 17 : (seed >> 8) % 1500;
-    ++r;
-    write_record(d, r, static_cast<std::int32_t>(n));
-    write_record(i, r, static_cast<std::int32_t>(n));
-    write_paired_records(d, i, r + 1, values.data(), values.data(), n);
-    r += static_cast<std::int64_t>(n);
-    end_paired_group(d, i, r);
-    group_ends.push_back(r);
-  }
-  close_result_file(d);
-  close_result_file(i);
-  ASSERT_EQ(static_cast<std::uintmax_t>(4 * r), std::filesystem::file_size(path("a.ngibin")));
+// What a kill between any two writes leaves: in turn, the distance file at
+// most one piece ahead of the index file, never behind; side by side, either
+// file at most one piece ahead of the other. Where groups are shorter than a
+// piece, both end after a whole group once the other file has caught up.
+TEST_F(ResultFile, FilesGoToTheSystemInPiecesInStep) {
+  for (const bool side_by_side : {false, true}) {
+    SCOPED_TRACE(side_by_side ? "side by side" : "in turn");
+    platform::reset_fake();
+    const std::string stem = path(side_by_side ? "s" : "t");
+    std::optional<side_by_side_writing> side;
+    if (side_by_side) side.emplace();
+    result_file d;
+    result_file i;
+    ASSERT_NO_FATAL_FAILURE(open_result_pair(stem + ".ngdbin", stem + ".ngibin", 0.5f, 1, &d, &i));
+    // Buffered groups of 0 to 1499 records, and two longer than a piece that
+    // go straight from the caller's memory. The two files' values differ, so
+    // that a piece written to the wrong file shows.
+    std::vector<std::uint32_t> distances(3 * piece_records);
+    std::vector<std::uint32_t> indices(3 * piece_records);
+    for (std::size_t k = 0; k < distances.size(); ++k) {
+      distances[k] = static_cast<std::uint32_t>(k);
+      indices[k] = static_cast<std::uint32_t>(k) ^ 0x5a5a5a5au;
+    }
+    std::vector<std::int64_t> group_ends = {2};
+    std::int64_t r = 2;
+    std::uint32_t seed = 1;
+    for (int g = 0; g < 8000; ++g) {
+      seed = seed * 1103515245u + 12345u;
+      const std::size_t n = g == 900 || g == 2500 ? 2 * piece_records + 17 : (seed >> 8) % 1500;
+      ++r;
+      write_record(d, r, static_cast<std::int32_t>(n));
+      write_record(i, r, static_cast<std::int32_t>(n));
+      write_paired_records(d, i, r + 1, distances.data(), indices.data(), n);
+      r += static_cast<std::int64_t>(n);
+      end_paired_group(d, i, r);
+      group_ends.push_back(r);
+    }
+    close_result_file(d);
+    close_result_file(i);
+    side.reset();
+    ASSERT_EQ(static_cast<std::uintmax_t>(4 * r), std::filesystem::file_size(stem + ".ngibin"));
+    if (side_by_side) {
+      EXPECT_TRUE(read_file_bytes(path("t.ngdbin")) == read_file_bytes(stem + ".ngdbin"));
+      EXPECT_TRUE(read_file_bytes(path("t.ngibin")) == read_file_bytes(stem + ".ngibin"));
+    }
 
-  std::int64_t nd = 0;
-  std::int64_t ni = 0;
-  std::int64_t at_group_ends = 0;
-  for (const auto& w : platform::fake().file_writes) {
-    const auto end = static_cast<std::int64_t>(w.end / 4);
-    std::int64_t& written = w.name == path("a.ngdbin") ? nd : ni;
-    written = std::max(written, end);
-    ASSERT_LE(ni, nd);
-    ASSERT_LE(nd - ni, piece_records);
-    if (nd == ni && std::binary_search(group_ends.begin(), group_ends.end(), ni)) ++at_group_ends;
+    std::int64_t nd = 0;
+    std::int64_t ni = 0;
+    std::int64_t at_group_ends = 0;
+    for (const auto& w : platform::fake().file_writes) {
+      const auto end = static_cast<std::int64_t>(w.end / 4);
+      std::int64_t& written = w.name == stem + ".ngdbin" ? nd : ni;
+      written = std::max(written, end);
+      if (!side_by_side) {
+        ASSERT_LE(ni, nd);
+      }
+      ASSERT_LE(std::abs(nd - ni), piece_records);
+      if (nd == ni && std::binary_search(group_ends.begin(), group_ends.end(), ni)) {
+        ++at_group_ends;
+      }
+    }
+    EXPECT_EQ(r, nd);
+    EXPECT_EQ(r, ni);
+    // Most hand-overs end with a whole group: only the buffer's filling and
+    // the two long groups cut one.
+    const auto writes = static_cast<std::int64_t>(platform::fake().file_writes.size());
+    EXPECT_GT(at_group_ends, writes / 2 * 8 / 10) << writes;
   }
-  EXPECT_EQ(r, nd);
-  EXPECT_EQ(r, ni);
-  // Most hand-overs end with a whole group: only the buffer's filling and
-  // the two long groups cut one.
-  const auto writes = static_cast<std::int64_t>(platform::fake().file_writes.size());
-  EXPECT_GT(at_group_ends, writes / 2 * 8 / 10) << writes;
 }
 
 TEST_F(ResultFile, OpensUnderTheFirst256CharactersWithoutBlanks) {
@@ -250,6 +276,50 @@ TEST_F(ResultFile, FailedWriteEndsWithError38AndLeavesBothFilesPaired) {
   EXPECT_FALSE(indices.open);
   EXPECT_EQ(std::string("\x00\x00\x00\x3f", 4), read_file_bytes(path("d.ngdbin")));
   EXPECT_EQ(std::string("\x01\x00\x00\x00", 4), read_file_bytes(path("i.ngibin")));
+}
+
+// Side by side, a write refused within a record of either file: the exit
+// names the file that failed, and the other file, which may have gone ahead
+// by a piece meanwhile, is cut back to the same last whole record.
+TEST_F(ResultFile, AFailedWriteSideBySideLeavesBothFilesPaired) {
+  constexpr std::int64_t kept = 40000;
+  std::vector<std::uint32_t> distances(3 * kept);
+  std::vector<std::uint32_t> indices(3 * kept);
+  for (std::size_t k = 0; k < distances.size(); ++k) {
+    distances[k] = static_cast<std::uint32_t>(k);
+    indices[k] = ~static_cast<std::uint32_t>(k);
+  }
+  const struct {
+    const char* failing;
+    int channel;
+  } cases[] = {{"a.ngdbin", distance_channel}, {"b.ngibin", index_channel}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.failing);
+    platform::reset_fake();
+    const std::string stem = path(c.failing).substr(0, path(c.failing).size() - 7);
+    side_by_side_writing side;
+    result_file d;
+    result_file i;
+    ASSERT_TRUE(open_result_file(stem + ".ngdbin", distance_channel, &d));
+    ASSERT_TRUE(open_result_file(stem + ".ngibin", index_channel, &i));
+    platform::fake().file_faults[path(c.failing)].refuse_writes_from = 4 * kept + 2;
+
+    EXPECT_EQ(error_write, exit_status_of([&] {
+                write_paired_records(d, i, 1, distances.data(), indices.data(), distances.size());
+                flush_result_files();
+              }));
+    EXPECT_EQ(
+        "No space left on device\n"
+        "zel_analyzer: severe (38): error during write, unit " +
+            std::to_string(c.channel) + ", file " + path(c.failing) + "\n",
+        platform::fake().stderr_bytes);
+    const std::string d_bytes = read_file_bytes(stem + ".ngdbin");
+    const std::string i_bytes = read_file_bytes(stem + ".ngibin");
+    ASSERT_EQ(static_cast<std::size_t>(4 * kept), d_bytes.size());
+    ASSERT_EQ(static_cast<std::size_t>(4 * kept), i_bytes.size());
+    EXPECT_EQ(0, std::memcmp(d_bytes.data(), distances.data(), d_bytes.size()));
+    EXPECT_EQ(0, std::memcmp(i_bytes.data(), indices.data(), i_bytes.size()));
+  }
 }
 
 TEST_F(ResultFile, FailedCloseEndsWithError28AndClosesNothingTwice) {

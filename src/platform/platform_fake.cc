@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 #include "platform/host.h"
@@ -34,6 +35,9 @@ os_error note_open(os_error error, const std::string& name, const file_handle* f
 }
 
 void note_write(file_handle file, std::uint64_t offset, std::size_t written) {
+  // Two result files may be written side by side.
+  static std::mutex noting;
+  const std::lock_guard<std::mutex> hold(noting);
   fake_process& f = fake();
   const auto name = f.open_files.find(file.id);
   if (written > 0 && name != f.open_files.end()) {

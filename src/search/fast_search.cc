@@ -10,10 +10,12 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include "io/result_file.h"
 #include "io/result_output.h"
+#include "io/side_by_side.h"
 #include "model/thread_group.h"
 #include "platform/platform.h"
 #include "search/distance_kernel.h"
@@ -152,7 +154,13 @@ struct slot {
 
 struct pipeline {
   std::mutex lock;
-  std::condition_variable changed;
+  // The writer and the workers wait apart, and each side is woken only
+  // while it waits: a chunk taken or handed over then wakes no thread that
+  // has nothing to do with it.
+  std::condition_variable writer_wake;
+  std::condition_variable worker_wake;
+  bool writer_waiting = false;
+  unsigned workers_waiting = 0;
   std::vector<slot> slots;
   std::size_t count = 0;
   std::size_t next_point = 0;  // the first grid point no batch has taken
@@ -166,6 +174,22 @@ struct pipeline {
   std::vector<chunk> spare;
   std::size_t most_spare = 0;
 };
+
+// Waits on the workers' side until ready(); p.lock is held by hold.
+template <typename Ready>
+void wait_as_worker(pipeline& p, std::unique_lock<std::mutex>& hold, const Ready& ready) {
+  ++p.workers_waiting;
+  p.worker_wake.wait(hold, ready);
+  --p.workers_waiting;
+}
+
+// Both with p.lock held.
+void wake_writer(pipeline& p) {
+  if (p.writer_waiting) p.writer_wake.notify_one();
+}
+void wake_workers(pipeline& p) {
+  if (p.workers_waiting > 0) p.worker_wake.notify_all();
+}
 
 chunk take_spare(pipeline& p) {
   std::lock_guard<std::mutex> hold(p.lock);
@@ -191,10 +215,10 @@ void give_back(pipeline& p, chunk&& c) {
 
 void hand_over(const search_context& c, pipeline& p, slot& s, chunk& ready) {
   std::unique_lock<std::mutex> hold(p.lock);
-  p.changed.wait(hold, [&] { return p.stop || s.queued_keys <= c.batch_key_cap; });
+  wait_as_worker(p, hold, [&] { return p.stop || s.queued_keys <= c.batch_key_cap; });
   s.chunks.push_back(std::move(ready));
   s.queued_keys += s.chunks.back().size();
-  p.changed.notify_all();
+  wake_writer(p);
   hold.unlock();
   ready = take_spare(p);
 }
@@ -296,7 +320,7 @@ void run_worker(const search_context& c, pipeline& p) {
     std::size_t batch, first, last;
     {
       std::unique_lock<std::mutex> hold(p.lock);
-      p.changed.wait(hold, [&] {
+      wait_as_worker(p, hold, [&] {
         return p.stop || p.next_point >= p.count ||
                p.next_batch < p.written_batches + p.slots.size();
       });
@@ -317,7 +341,7 @@ void run_worker(const search_context& c, pipeline& p) {
     std::lock_guard<std::mutex> hold(p.lock);
     s.failure = failure;
     s.complete = true;
-    p.changed.notify_all();
+    wake_writer(p);
   }
 }
 
@@ -331,7 +355,7 @@ struct worker_pool {
       std::lock_guard<std::mutex> hold(p.lock);
       p.stop = true;
     }
-    p.changed.notify_all();
+    p.worker_wake.notify_all();
     workers.join();
   }
   ~worker_pool() { stop(); }
@@ -367,18 +391,20 @@ enum class slot_news { chunk, batch_done, batch_failed };
 // Waits for the next chunk of slot s, or for the end of its batch.
 slot_news take_chunk(pipeline& p, slot& s, chunk& next) {
   std::unique_lock<std::mutex> hold(p.lock);
-  p.changed.wait(hold, [&] { return !s.chunks.empty() || s.complete; });
+  p.writer_waiting = true;
+  p.writer_wake.wait(hold, [&] { return !s.chunks.empty() || s.complete; });
+  p.writer_waiting = false;
   if (s.chunks.empty()) {
     if (s.failure != nullptr) return slot_news::batch_failed;
     s.complete = false;
     ++p.written_batches;
-    p.changed.notify_all();
+    wake_workers(p);
     return slot_news::batch_done;
   }
   next = std::move(s.chunks.front());
   s.chunks.pop_front();
   s.queued_keys -= next.size();
-  p.changed.notify_all();
+  wake_workers(p);
   return slot_news::chunk;
 }
 
@@ -533,7 +559,14 @@ search_outcome fast_search(const grid_points& points, std::int32_t ngp, float th
   worker_pool pool{p, {}};
   // Fewer threads than asked work the same; with none, the writer computes.
   pool.workers.start(0, threads, [&c, &p](unsigned) { run_worker(c, p); });
-  const search_outcome outcome = write_batches(c, p, !pool.workers.empty(), ngp, output);
+  search_outcome outcome;
+  {
+    // With threads to spare the two files go to the system side by side:
+    // where the lists are long, writing is the slowest stage.
+    std::optional<side_by_side_writing> side;
+    if (threads > 1) side.emplace();
+    outcome = write_batches(c, p, !pool.workers.empty(), ngp, output);
+  }
   // Every end of the search waits until no worker reads the grid points any
   // more: the caller may release them as soon as it has the outcome.
   pool.stop();
