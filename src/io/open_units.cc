@@ -222,7 +222,12 @@ std::size_t bytes_of(const pending_records& p) { return p.head.size() + p.run.si
 
 unit_failure put_in_turn(pending_records* pending, std::size_t count) {
   unit_failure first_failure;
-  if (count == 2 && bytes_of(pending[0]) + bytes_of(pending[1]) >= side_by_side_bytes &&
+  // Side by side only for runs that go straight from the caller's memory:
+  // where records were buffered, copying them into the buffers cost the
+  // writing thread more than handing them over, and a second thread gains
+  // less than it takes from the threads that compute.
+  if (count == 2 && !pending[0].run.empty() && !pending[1].run.empty() &&
+      bytes_of(pending[0]) + bytes_of(pending[1]) >= side_by_side_bytes &&
       put_side_by_side(pending, &first_failure)) {
     return first_failure;
   }

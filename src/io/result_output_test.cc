@@ -111,7 +111,7 @@ TEST_F(ResultFile, FilesGoToTheSystemInPiecesInStep) {
     platform::reset_fake();
     const std::string stem = path(side_by_side ? "s" : "t");
     std::optional<side_by_side_writing> side;
-    if (side_by_side) side.emplace();
+    if (side_by_side) side.emplace().lend(true);
     result_file d;
     result_file i;
     ASSERT_NO_FATAL_FAILURE(open_result_pair(stem + ".ngdbin", stem + ".ngibin", 0.5f, 1, &d, &i));
@@ -298,6 +298,7 @@ TEST_F(ResultFile, AFailedWriteSideBySideLeavesBothFilesPaired) {
     platform::reset_fake();
     const std::string stem = path(c.failing).substr(0, path(c.failing).size() - 7);
     side_by_side_writing side;
+    side.lend(true);
     result_file d;
     result_file i;
     ASSERT_TRUE(open_result_file(stem + ".ngdbin", distance_channel, &d));

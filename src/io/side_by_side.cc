@@ -18,7 +18,7 @@ struct side_thread {
 
 namespace {
 
-// The thread lent now; only one is lent at a time.
+// The thread lent now, if any.
 side_thread* lent = nullptr;
 
 void serve(side_thread& s) {
@@ -42,21 +42,28 @@ void serve(side_thread& s) {
 }  // namespace
 
 side_by_side_writing::side_by_side_writing() {
-  if (lent != nullptr) return;
   try {
     auto made = std::make_unique<side_thread>();
     side_thread& s = *made;
     if (made->thread.start(0, 1, [&s](unsigned) { serve(s); }) == 0) return;
     thread_ = std::move(made);
-    lent = thread_.get();
   } catch (const std::bad_alloc&) {
     // Written in turn instead.
   }
 }
 
+void side_by_side_writing::lend(bool yes) {
+  if (!thread_) return;
+  if (yes) {
+    lent = thread_.get();
+  } else if (lent == thread_.get()) {
+    lent = nullptr;
+  }
+}
+
 side_by_side_writing::~side_by_side_writing() {
   if (!thread_) return;
-  lent = nullptr;
+  lend(false);
   thread_->state.store(side_thread::stopping, std::memory_order_release);
   thread_->state.notify_all();
   thread_->thread.join();

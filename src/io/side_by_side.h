@@ -13,12 +13,16 @@
 
 struct side_thread;
 
-// Lends a thread to the writing of result files for as long as it lives.
-// When the system gives no thread, the files are written in turn as
-// without it: slower, never different.
+// A thread for the writing of result files, for as long as it lives, lent
+// to it while lend(true) says so. When the system gives no thread, the
+// files are written in turn as without it: slower, never different.
 class side_by_side_writing {
  public:
   side_by_side_writing();
+  // Lends the thread, or takes it back: where the writing is not the
+  // slowest stage, a second writing thread only takes a core from the work
+  // that is.
+  void lend(bool lent);
   side_by_side_writing(const side_by_side_writing&) = delete;
   side_by_side_writing& operator=(const side_by_side_writing&) = delete;
   // However the owner leaves, an exception included, the thread is joined.

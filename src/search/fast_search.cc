@@ -161,6 +161,7 @@ struct pipeline {
   std::condition_variable worker_wake;
   bool writer_waiting = false;
   unsigned workers_waiting = 0;
+  unsigned workers = 0;  // started
   std::vector<slot> slots;
   std::size_t count = 0;
   std::size_t next_point = 0;  // the first grid point no batch has taken
@@ -388,9 +389,12 @@ bool write_chunk(const chunk& c, std::int64_t& point, std::int32_t ngp, search_o
 // What the writer finds in a batch's slot.
 enum class slot_news { chunk, batch_done, batch_failed };
 
-// Waits for the next chunk of slot s, or for the end of its batch.
-slot_news take_chunk(pipeline& p, slot& s, chunk& next) {
+// Waits for the next chunk of slot s, or for the end of its batch;
+// *workers_wait tells whether half the workers or more were waiting for the
+// writer then.
+slot_news take_chunk(pipeline& p, slot& s, chunk& next, bool* workers_wait) {
   std::unique_lock<std::mutex> hold(p.lock);
+  *workers_wait = 2 * p.workers_waiting >= p.workers;
   p.writer_waiting = true;
   p.writer_wake.wait(hold, [&] { return !s.chunks.empty() || s.complete; });
   p.writer_waiting = false;
@@ -420,19 +424,38 @@ void compute_here(const search_context& c, pipeline& p, slot& s, std::size_t fir
   s.complete = true;
 }
 
+// Whether the writing is the slowest stage: at six or more of the last
+// eight chunks taken, half the workers or more were waiting for the writer.
+// Only then do the two files go to the system side by side: a second
+// writing thread beside workers that are busy would only take a core from
+// them.
+struct writing_pace {
+  unsigned recent = 0;  // a bit a chunk, the latest lowest: a worker waited
+
+  bool note(bool workers_wait) {
+    recent = (recent << 1 | (workers_wait ? 1u : 0u)) & 0xffu;
+    return std::popcount(recent) >= 6;
+  }
+};
+
 // The writer: the batches' chunks in batch order into the files, until the
-// last grid point, an interrupt or a failure a worker reported.
+// last grid point, an interrupt or a failure a worker reported. side, when
+// there is one, is lent to the writing while it is the slowest stage.
 search_outcome write_batches(const search_context& c, pipeline& p, bool workers, std::int32_t ngp,
-                             search_output& output) {
+                             search_output& output, side_by_side_writing* side) {
   std::int64_t point = 1;
   worker_space own;
+  writing_pace pace;
+  bool workers_wait = false;
   for (std::size_t batch = 0; static_cast<std::size_t>(point) <= c.count; ++batch) {
     slot& s = p.slots[batch % p.slots.size()];
     if (!workers) compute_here(c, p, s, static_cast<std::size_t>(point - 1), own);
     chunk next;
-    for (slot_news news = take_chunk(p, s, next); news != slot_news::batch_done;
-         news = take_chunk(p, s, next)) {
+    for (slot_news news = take_chunk(p, s, next, &workers_wait); news != slot_news::batch_done;
+         news = take_chunk(p, s, next, &workers_wait)) {
       if (news == slot_news::batch_failed) return out_of_memory(point - 1, s.failure);
+      const bool writing_bound = pace.note(workers_wait);
+      if (side != nullptr) side->lend(writing_bound);
       if (!write_chunk(next, point, ngp, output)) {
         return search_outcome{search_end::interrupted, point - 1};
       }
@@ -558,14 +581,16 @@ search_outcome fast_search(const grid_points& points, std::int32_t ngp, float th
 
   worker_pool pool{p, {}};
   // Fewer threads than asked work the same; with none, the writer computes.
-  pool.workers.start(0, threads, [&c, &p](unsigned) { run_worker(c, p); });
+  // The count is read by this thread alone, the writer.
+  p.workers = pool.workers.start(0, threads, [&c, &p](unsigned) { run_worker(c, p); });
   search_outcome outcome;
   {
-    // With threads to spare the two files go to the system side by side:
-    // where the lists are long, writing is the slowest stage.
+    // With threads to spare the two files can go to the system side by
+    // side, which pays where the lists are long and the writing is the
+    // slowest stage.
     std::optional<side_by_side_writing> side;
     if (threads > 1) side.emplace();
-    outcome = write_batches(c, p, !pool.workers.empty(), ngp, output);
+    outcome = write_batches(c, p, !pool.workers.empty(), ngp, output, side ? &*side : nullptr);
   }
   // Every end of the search waits until no worker reads the grid points any
   // more: the caller may release them as soon as it has the outcome.
