@@ -83,7 +83,7 @@ def scale_figures(builds, zel, runs):
             program = os.path.join(builds[k], "zel_analyzer")
             r = scale_bench.scale_run_in_own_folder(program, zel, points, threshold)
             runs_of[k].append(r)
-            print(("this " if k == 0 else "main ") + scale_bench.row(r), flush=True)
+            print(("| this " if k == 0 else "| main ") + scale_bench.row(r), flush=True)
     results = []
     for rs in runs_of:
         results.append({"total": statistics.median(r["total"] for r in rs),
@@ -119,7 +119,7 @@ def main():
         print("| points | t | this build | main |\n|---|---|---|---|")
         peer = peer_figures(builds, args.work, max(1, args.pairs))
         print("\nThe largest grid:\n")
-        print("| build " + scale_bench.HEADER[1:])
+        print("| build |" + scale_bench.HEADER[1:])
         print("|---" + scale_bench.RULE)
         scale = scale_figures(builds, scale_bench.grid_path(args, "76m", "r76m.zel"), args.runs)
         print("\nThe standard cases (A: main, B: this build):\n")
