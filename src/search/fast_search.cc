@@ -85,7 +85,15 @@ void find_neighbours(const search_context& c, std::uint32_t i, worker_space& spa
   const double* sums;
   std::size_t n;
   if (c.use_tree) {
-    n = kd_within(c.tree, query, c.limit, space.query);
+    // A point of the tree starts from the smallest node around it that
+    // holds all its neighbours: where they are few, the walk down from the
+    // root would cost more than finding them. (The sample that decides on
+    // the tree is taken before the points' places are known.)
+    const std::size_t position = c.tree_position.empty() ? c.count : c.tree_position[i];
+    const std::uint32_t start = position < c.tree.blocks.size() * block_points
+                                    ? kd_start(c.tree, position / block_points, query, c.limit)
+                                    : 0;
+    n = kd_within(c.tree, query, c.limit, space.query, start);
     hits = space.query.hits.data();
     sums = space.query.sums.data();
   } else {

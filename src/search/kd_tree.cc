@@ -403,10 +403,20 @@ kd_tree build_kd_tree(const grid_point* points, std::size_t count, unsigned thre
     box_count += (blocks_of(node.end - node.begin) + block_points - 1) / block_points;
   }
   tree.boxes.resize(box_count);
+  tree.block_leaves.resize(tree.blocks.size());
+  tree.parents.assign(nodes.size(), 0);
+  for (std::size_t n = 0; n < nodes.size(); ++n) {
+    if (nodes[n].left == 0) continue;
+    tree.parents[nodes[n].left] = static_cast<std::uint32_t>(n);
+    tree.parents[nodes[n].right] = static_cast<std::uint32_t>(n);
+  }
   run_tasks(threads, (leaves.size() + fill_leaves - 1) / fill_leaves, [&](std::size_t task) {
     const std::size_t last = std::min(leaves.size(), (task + 1) * fill_leaves);
     for (std::size_t m = task * fill_leaves; m < last; ++m) {
       const kd_node& leaf = nodes[leaves[m]];
+      for (std::uint32_t b = leaf.begin / block_points; b < blocks_of(leaf.end); ++b) {
+        tree.block_leaves[b] = leaves[m];
+      }
       for (std::uint32_t group = leaf.begin; group < leaf.end; group += block_group_points) {
         leaf_boxes(packed, group, std::min<std::uint32_t>(leaf.end, group + block_group_points),
                    tree.boxes[leaf.right + (group - leaf.begin) / block_group_points]);

@@ -40,7 +40,11 @@ struct kd_tree {
   std::vector<point_block, unfilled_allocator<point_block>> blocks;
   // Of each leaf's blocks, 16 at a time.
   std::vector<block_boxes, unfilled_allocator<block_boxes>> boxes;
-  std::vector<kd_node> nodes;      // nodes[0] is the root
+  std::vector<kd_node> nodes;          // nodes[0] is the root
+  std::vector<std::uint32_t> parents;  // of each node; the root's is 0
+  // The leaf of each block, so that a query for a point of the tree can
+  // start near it rather than at the root.
+  std::vector<std::uint32_t, unfilled_allocator<std::uint32_t>> block_leaves;
   std::uint32_t largest_leaf = 0;  // points equal in every coordinate share one leaf
 };
 
@@ -62,8 +66,16 @@ struct kd_query_space {
 
 // Puts into space.hits the grid point indices of every tree point whose
 // squared distance to query is below limit (the exact kernel test), in no
-// particular order, and their sums into space.sums; returns how many.
-std::size_t kd_within(const kd_tree& tree, const float* query, double limit, kd_query_space& space);
+// particular order, and their sums into space.sums; returns how many. Only
+// the subtree of start is searched: the root, or kd_start for the query.
+std::size_t kd_within(const kd_tree& tree, const float* query, double limit, kd_query_space& space,
+                      std::uint32_t start = 0);
+
+// The smallest node above the leaf of block whose points' box holds every
+// point within limit of query with room to spare, or the root: no point
+// outside a node lies strictly inside its box, as the splits part the
+// points at a value that both sides may share but neither passes.
+std::uint32_t kd_start(const kd_tree& tree, std::size_t block, const float* query, double limit);
 
 // ---- implementation -----------------------------------------------------------
 
@@ -108,14 +120,35 @@ inline float kd_box_bound(const kd_node& node, const float* query) {
 #endif
 }
 
+inline std::uint32_t kd_start(const kd_tree& tree, std::size_t block, const float* query,
+                              double limit) {
+  // A point within the limit differs from the query by less than the root
+  // of the limit in every coordinate: the rounded sum is at least each
+  // rounded square, which errs by 2^-53 relative, as does the root here.
+  // The differences below are of floats, in double: exact.
+  const double reach = std::sqrt(limit) * (1.0 + 1e-9);
+  std::uint32_t at = tree.block_leaves[block];
+  while (at != 0) {
+    const kd_node& node = tree.nodes[at];
+    bool inside = true;
+    for (int k = 0; k < coordinate_count; ++k) {
+      const double q = query[k];
+      inside = inside && q - node.low[k] > reach && node.high[k] - q > reach;
+    }
+    if (inside) return at;
+    at = tree.parents[at];
+  }
+  return 0;
+}
+
 inline std::size_t kd_within(const kd_tree& tree, const float* query, double limit,
-                             kd_query_space& space) {
+                             kd_query_space& space, std::uint32_t start) {
   if (tree.nodes.empty()) return 0;
   // Rounded up, so that the margin is never less than stated; a limit
   // beyond the range of float prunes nothing.
   const float prune = std::nextafter(static_cast<float>(limit * kd_prune_margin), INFINITY);
   space.stack.clear();
-  space.stack.push_back(0);
+  space.stack.push_back(start);
   const std::size_t room = (tree.largest_leaf + block_points - 1) / block_points * block_points;
   // The points found are collected for the whole query, so that their
   // distances are rounded together. Each table on its own test: after a refused

@@ -96,6 +96,21 @@ void expect_valid(const kd_tree& tree, const std::vector<grid_point>& grid) {
     EXPECT_TRUE(node.end - node.begin <= kd_leaf_size || all_equal);
   }
   EXPECT_EQ(largest, tree.largest_leaf);
+  // Every node's parent, and the leaf of every block, as a query's start
+  // climbs from them.
+  ASSERT_EQ(tree.nodes.size(), tree.parents.size());
+  ASSERT_EQ(tree.blocks.size(), tree.block_leaves.size());
+  for (std::uint32_t n = 0; n < tree.nodes.size(); ++n) {
+    const kd_node& node = tree.nodes[n];
+    if (node.left != 0) {
+      EXPECT_EQ(n, tree.parents[node.left]);
+      EXPECT_EQ(n, tree.parents[node.right]);
+      continue;
+    }
+    for (std::uint32_t p = node.begin; p < node.end; p += block_points) {
+      EXPECT_EQ(n, tree.block_leaves[p / block_points]);
+    }
+  }
   for (std::size_t i = 0; i < grid.size(); ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(finite(grid[i]) ? 1 : 0, seen[i]);
@@ -141,6 +156,54 @@ TEST(KdTree, BuildKeepsEveryFinitePointOnceOnAnyNumberOfThreads) {
     const kd_tree one = build_kd_tree(grids[g].data(), grids[g].size(), 1);
     expect_valid(one, grids[g]);
     EXPECT_TRUE(bytes_of(one) == bytes_of(build_kd_tree(grids[g].data(), grids[g].size(), 3)));
+  }
+}
+
+// A query that starts from kd_start finds what one from the root finds, at
+// limits from far below the spacing of the points to where the climb
+// reaches the root:
+// on random states, and on states rounded to a coarse lattice, where many
+// points share the values the tree splits at and lie on the faces of the
+// boxes.
+TEST(KdTree, AQueryFromItsStartFindsWhatOneFromTheRootFinds) {
+  std::vector<std::vector<grid_point>> grids;
+  grids.push_back(random_states(60001, 5));
+  grids.push_back(random_states(60001, 6));
+  for (grid_point& p : grids.back()) {
+    for (float& c : p.x) c = std::round(c * 16.0f) / 16.0f;
+  }
+  for (std::size_t g = 0; g < grids.size(); ++g) {
+    const std::vector<grid_point>& grid = grids[g];
+    const kd_tree tree = build_kd_tree(grid.data(), grid.size(), 2);
+    std::vector<std::uint32_t> position(grid.size());
+    for (std::size_t b = 0; b < tree.blocks.size(); ++b) {
+      for (std::size_t lane = 0; lane < block_points; ++lane) {
+        const std::uint32_t i = tree.blocks[b].index[lane];
+        if (i != no_point) position[i] = static_cast<std::uint32_t>(b * block_points + lane);
+      }
+    }
+    kd_query_space space;
+    auto found = [&](const float* query, double limit, std::uint32_t start) {
+      const std::size_t n = kd_within(tree, query, limit, space, start);
+      std::vector<std::pair<std::uint32_t, std::uint64_t>> hits;
+      hits.reserve(n);
+      for (std::size_t m = 0; m < n; ++m) {
+        hits.emplace_back(space.hits[m], std::bit_cast<std::uint64_t>(space.sums[m]));
+      }
+      std::sort(hits.begin(), hits.end());
+      return hits;
+    };
+    std::size_t below_root = 0;
+    for (const double limit : {0.0, 1e-9, 1e-5, 1e-3, 0.0625}) {
+      for (std::size_t i = 0; i < grid.size(); i += 97) {
+        SCOPED_TRACE(testing::Message() << "grid " << g << ", limit " << limit << ", point " << i);
+        const std::uint32_t start = kd_start(tree, position[i] / block_points, grid[i].x, limit);
+        if (start != 0) ++below_root;
+        ASSERT_EQ(found(grid[i].x, limit, 0), found(grid[i].x, limit, start));
+      }
+    }
+    // The small limits start most queries below the root.
+    EXPECT_GT(below_root, grid.size() / 97 * 2);
   }
 }
 
