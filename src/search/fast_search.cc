@@ -77,8 +77,15 @@ struct worker_space {
   std::vector<std::uint64_t> queue;  // a batch's grid points in tree order
 };
 
+// A place in the tree that holds no point: the grid point's place is not
+// known.
+constexpr std::size_t unknown_place = ~std::size_t{0};
+
 // The neighbours of grid point i (0-based) into space.keys, in no order.
-void find_neighbours(const search_context& c, std::uint32_t i, worker_space& space) {
+// place is its place in the tree, when the caller has it at hand, or else
+// unknown_place.
+void find_neighbours(const search_context& c, std::uint32_t i, std::size_t place,
+                     worker_space& space) {
   space.key_count = 0;
   const float* query = c.points[i].x;
   const std::uint32_t* hits;
@@ -87,12 +94,21 @@ void find_neighbours(const search_context& c, std::uint32_t i, worker_space& spa
   if (c.use_tree) {
     // A point of the tree starts from the smallest node around it that
     // holds all its neighbours: where they are few, the walk down from the
-    // root would cost more than finding them. (The sample that decides on
-    // the tree is taken before the points' places are known.)
-    const std::size_t position = c.tree_position.empty() ? c.count : c.tree_position[i];
-    const std::uint32_t start = position < c.tree.blocks.size() * block_points
-                                    ? kd_start(c.tree, position / block_points, query, c.limit)
-                                    : 0;
+    // root would cost more than finding them. Its coordinates are then
+    // read from its block, the same bits as in the grid point array, where
+    // queries taken in tree order find them in the cache; the array, read
+    // in that order, would cost a wait for memory per query.
+    std::uint32_t start = 0;
+    float own[coordinate_count];
+    if (place < c.tree.blocks.size() * block_points) {
+      const point_block& block = c.tree.blocks[place / block_points];
+      const std::size_t lane = place % block_points;
+      if (block.index[lane] == i) {
+        for (int k = 0; k < coordinate_count; ++k) own[k] = block.x[k][lane];
+        query = own;
+        start = kd_start(c.tree, place / block_points, query, c.limit);
+      }
+    }
     n = kd_within(c.tree, query, c.limit, space.query, start);
     hits = space.query.hits.data();
     sums = space.query.sums.data();
@@ -265,7 +281,7 @@ bool compute_in_tree_order(const search_context& c, std::size_t first, std::size
           }
         }
       }
-      find_neighbours(c, i, space);
+      find_neighbours(c, i, space.queue[m] >> 32, space);
       if (out.size() + space.key_count > c.batch_key_cap) return false;
       out.offsets[i - first] = static_cast<std::uint32_t>(out.size());
       out.counts[i - first] = static_cast<std::uint32_t>(space.key_count);
@@ -285,7 +301,8 @@ void compute_streaming(const search_context& c, pipeline& p, slot& s, std::size_
     try {
       current.counts.reserve(chunk_points);
       failure = failure_grow;
-      find_neighbours(c, static_cast<std::uint32_t>(i), space);
+      find_neighbours(c, static_cast<std::uint32_t>(i),
+                      c.tree_position.empty() ? unknown_place : c.tree_position[i], space);
       add_sorted(c, space, current);
       failure = failure_start;
       current.counts.push_back(static_cast<std::uint32_t>(space.key_count));
@@ -480,7 +497,7 @@ double sampled_neighbours(const search_context& c) {
   std::size_t found = 0;
   const std::size_t samples = std::min(sample_points, c.count);
   for (std::size_t s = 0; s < samples; ++s) {
-    find_neighbours(c, static_cast<std::uint32_t>(s * c.count / samples), space);
+    find_neighbours(c, static_cast<std::uint32_t>(s * c.count / samples), unknown_place, space);
     found += space.key_count;
   }
   return static_cast<double>(found) / static_cast<double>(samples);
