@@ -173,6 +173,7 @@ constexpr std::size_t side_by_side_bytes = std::size_t{64} << 10;
 struct stepped_entry {
   pending_records* entry = nullptr;
   std::atomic<std::int64_t> pieces{0};  // handed over; all_pieces once done
+  step_signal* signal = nullptr;        // both entries' one
   unit_failure failure;
   std::int64_t failed_piece = 0;
 };
@@ -183,7 +184,7 @@ void put_stepped(stepped_entry& own, const stepped_entry& other) {
   for (std::int64_t piece = 0;; ++piece) {
     for (std::int64_t seen = other.pieces.load(std::memory_order_acquire); seen < piece;
          seen = other.pieces.load(std::memory_order_acquire)) {
-      wait_while_equal(other.pieces, seen);
+      wait_while_equal(*own.signal, other.pieces, seen);
     }
     unit_failure failure;
     const bool more = put_piece(*own.entry, &failure);
@@ -191,8 +192,7 @@ void put_stepped(stepped_entry& own, const stepped_entry& other) {
       own.failure = failure;
       own.failed_piece = piece;
     }
-    own.pieces.store(more ? piece + 1 : all_pieces, std::memory_order_release);
-    own.pieces.notify_all();
+    store_and_wake(*own.signal, own.pieces, more ? piece + 1 : all_pieces);
     if (!more) return;
   }
 }
@@ -201,8 +201,11 @@ void put_stepped(stepped_entry& own, const stepped_entry& other) {
 bool put_side_by_side(pending_records* pending, unit_failure* first_failure) {
   stepped_entry first;
   stepped_entry second;
+  step_signal signal;
   first.entry = &pending[0];
   second.entry = &pending[1];
+  first.signal = &signal;
+  second.signal = &signal;
   if (!run_side_by_side([&] { put_stepped(first, second); }, [&] { put_stepped(second, first); })) {
     return false;
   }

@@ -11,6 +11,7 @@
 struct side_thread {
   enum : unsigned { idle, posted, done, stopping };
   std::atomic<unsigned> state{idle};
+  step_signal signal;
   const std::function<void()>* job = nullptr;
   std::exception_ptr failure;  // what the job threw, for the caller to rethrow
   thread_group thread;
@@ -25,7 +26,7 @@ void serve(side_thread& s) {
   for (;;) {
     unsigned now = s.state.load(std::memory_order_acquire);
     while (now == side_thread::idle || now == side_thread::done) {
-      wait_while_equal(s.state, now);
+      wait_while_equal(s.signal, s.state, now);
       now = s.state.load(std::memory_order_acquire);
     }
     if (now == side_thread::stopping) return;
@@ -34,8 +35,7 @@ void serve(side_thread& s) {
     } catch (...) {
       s.failure = std::current_exception();
     }
-    s.state.store(side_thread::done, std::memory_order_release);
-    s.state.notify_all();
+    store_and_wake(s.signal, s.state, static_cast<unsigned>(side_thread::done));
   }
 }
 
@@ -64,8 +64,7 @@ void side_by_side_writing::lend(bool yes) {
 side_by_side_writing::~side_by_side_writing() {
   if (!thread_) return;
   lend(false);
-  thread_->state.store(side_thread::stopping, std::memory_order_release);
-  thread_->state.notify_all();
+  store_and_wake(thread_->signal, thread_->state, static_cast<unsigned>(side_thread::stopping));
   thread_->thread.join();
 }
 
@@ -74,8 +73,7 @@ bool run_side_by_side(const std::function<void()>& here, const std::function<voi
   side_thread& s = *lent;
   s.job = &there;
   s.failure = nullptr;
-  s.state.store(side_thread::posted, std::memory_order_release);
-  s.state.notify_all();
+  store_and_wake(s.signal, s.state, static_cast<unsigned>(side_thread::posted));
   std::exception_ptr own;
   try {
     here();
@@ -85,7 +83,7 @@ bool run_side_by_side(const std::function<void()>& here, const std::function<voi
   // The job reads the caller's memory: nothing returns before it is done.
   for (unsigned now = s.state.load(std::memory_order_acquire); now != side_thread::done;
        now = s.state.load(std::memory_order_acquire)) {
-    wait_while_equal(s.state, now);
+    wait_while_equal(s.signal, s.state, now);
   }
   s.state.store(side_thread::idle, std::memory_order_release);
   if (own) std::rethrow_exception(own);

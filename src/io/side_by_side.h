@@ -8,8 +8,11 @@
 #ifndef ZEL_IO_SIDE_BY_SIDE_H
 #define ZEL_IO_SIDE_BY_SIDE_H
 
+#include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 struct side_thread;
 
@@ -36,11 +39,24 @@ class side_by_side_writing {
 // are done. False, with neither run, when no thread is lent.
 bool run_side_by_side(const std::function<void()>& here, const std::function<void()>& there);
 
+// A change that threads wait for: a counter that one thread sets and
+// another waits on, with a condition to sleep on once a short spin has not
+// seen it. (Written out rather than with std::atomic's wait, which one
+// standard library here implements with wake-ups that can be missed.)
+struct step_signal {
+  std::mutex lock;
+  std::condition_variable changed;
+  std::atomic<unsigned> sleepers{0};
+};
+
 // Waits until counter no longer holds value: a short spin first, as the
-// other side of a step is usually a write away, then the system's wait.
-// Whoever changes the counter calls counter.notify_all() afterwards.
+// other side of a step is usually a write away, then a sleep on signal.
 template <typename Counter, typename Value>
-void wait_while_equal(const Counter& counter, Value value);
+void wait_while_equal(step_signal& signal, const Counter& counter, Value value);
+
+// Stores value in counter and wakes whoever waits on signal for it.
+template <typename Counter, typename Value>
+void store_and_wake(step_signal& signal, Counter& counter, Value value);
 
 // ---- implementation -----------------------------------------------------------
 
@@ -51,16 +67,32 @@ inline void relax_cpu() {
 }
 
 template <typename Counter, typename Value>
-void wait_while_equal(const Counter& counter, Value value) {
+void wait_while_equal(step_signal& signal, const Counter& counter, Value value) {
   // About 50 microseconds of pauses: longer than one piece takes to write.
   constexpr int spins = 2000;
   for (int k = 0; k < spins; ++k) {
     if (counter.load(std::memory_order_acquire) != value) return;
     relax_cpu();
   }
-  while (counter.load(std::memory_order_acquire) == value) {
-    counter.wait(value, std::memory_order_acquire);
+  // The sleeper is counted before the counter is read again, and the waker
+  // reads the count after its store, both in one total order: either the
+  // waker sees the sleeper, or the sleeper sees the new value.
+  signal.sleepers.fetch_add(1);
+  {
+    std::unique_lock<std::mutex> hold(signal.lock);
+    signal.changed.wait(hold, [&] { return counter.load() != value; });
   }
+  signal.sleepers.fetch_sub(1);
+}
+
+template <typename Counter, typename Value>
+void store_and_wake(step_signal& signal, Counter& counter, Value value) {
+  counter.store(value);
+  if (signal.sleepers.load() == 0) return;
+  // Taken and let go, so that a sleeper between its test and its sleep
+  // has gone to sleep before the wake-up.
+  { std::lock_guard<std::mutex> hold(signal.lock); }
+  signal.changed.notify_all();
 }
 
 #endif  // ZEL_IO_SIDE_BY_SIDE_H
