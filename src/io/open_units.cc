@@ -141,9 +141,11 @@ bool result_table_has_room() {
 
 namespace {
 
+std::size_t bytes_of(const pending_records& p) { return p.head.size() + p.run.size(); }
+
 // Hands over the next piece of p; false once all of it is handed over.
 bool put_piece(pending_records& p, unit_failure* failure) {
-  const auto total = static_cast<std::int64_t>((p.head.size() + p.run.size()) / 4);
+  const auto total = static_cast<std::int64_t>(bytes_of(p) / 4);
   if (p.done >= total) return false;
   const std::int64_t from = p.first + p.done;
   const std::int64_t end = piece_end(p, from, p.first + total - 1);
@@ -173,18 +175,18 @@ constexpr std::size_t side_by_side_bytes = std::size_t{64} << 10;
 struct stepped_entry {
   pending_records* entry = nullptr;
   std::atomic<std::int64_t> pieces{0};  // handed over; all_pieces once done
-  step_signal* signal = nullptr;        // both entries' one
   unit_failure failure;
   std::int64_t failed_piece = 0;
 };
 
 constexpr std::int64_t all_pieces = std::numeric_limits<std::int64_t>::max();
 
-void put_stepped(stepped_entry& own, const stepped_entry& other) {
+// signal is the two entries' one.
+void put_stepped(stepped_entry& own, const stepped_entry& other, step_signal& signal) {
   for (std::int64_t piece = 0;; ++piece) {
     for (std::int64_t seen = other.pieces.load(std::memory_order_acquire); seen < piece;
          seen = other.pieces.load(std::memory_order_acquire)) {
-      wait_while_equal(*own.signal, other.pieces, seen);
+      wait_while_equal(signal, other.pieces, seen);
     }
     unit_failure failure;
     const bool more = put_piece(*own.entry, &failure);
@@ -192,23 +194,28 @@ void put_stepped(stepped_entry& own, const stepped_entry& other) {
       own.failure = failure;
       own.failed_piece = piece;
     }
-    store_and_wake(*own.signal, own.pieces, more ? piece + 1 : all_pieces);
+    store_and_wake(signal, own.pieces, more ? piece + 1 : all_pieces);
     if (!more) return;
   }
 }
 
 // Two entries side by side; false when no thread is lent.
 bool put_side_by_side(pending_records* pending, unit_failure* first_failure) {
-  stepped_entry first;
-  stepped_entry second;
-  step_signal signal;
-  first.entry = &pending[0];
-  second.entry = &pending[1];
-  first.signal = &signal;
-  second.signal = &signal;
-  if (!run_side_by_side([&] { put_stepped(first, second); }, [&] { put_stepped(second, first); })) {
+  // One object for both threads' work, so that each job captures a single
+  // reference and fits in a std::function without an allocation.
+  struct {
+    stepped_entry first;
+    stepped_entry second;
+    step_signal signal;
+  } both;
+  both.first.entry = &pending[0];
+  both.second.entry = &pending[1];
+  if (!run_side_by_side([&both] { put_stepped(both.first, both.second, both.signal); },
+                        [&both] { put_stepped(both.second, both.first, both.signal); })) {
     return false;
   }
+  const stepped_entry& first = both.first;
+  const stepped_entry& second = both.second;
   // The failure that came first, as in turn: the first entry's at a tie.
   if (second.failure.failed() &&
       (!first.failure.failed() || second.failed_piece < first.failed_piece)) {
@@ -218,8 +225,6 @@ bool put_side_by_side(pending_records* pending, unit_failure* first_failure) {
   }
   return true;
 }
-
-std::size_t bytes_of(const pending_records& p) { return p.head.size() + p.run.size(); }
 
 }  // namespace
 

@@ -414,9 +414,6 @@ kd_tree build_kd_tree(const grid_point* points, std::size_t count, unsigned thre
     const std::size_t last = std::min(leaves.size(), (task + 1) * fill_leaves);
     for (std::size_t m = task * fill_leaves; m < last; ++m) {
       const kd_node& leaf = nodes[leaves[m]];
-      for (std::uint32_t b = leaf.begin / block_points; b < blocks_of(leaf.end); ++b) {
-        tree.block_leaves[b] = leaves[m];
-      }
       for (std::uint32_t group = leaf.begin; group < leaf.end; group += block_group_points) {
         leaf_boxes(packed, group, std::min<std::uint32_t>(leaf.end, group + block_group_points),
                    tree.boxes[leaf.right + (group - leaf.begin) / block_group_points]);
@@ -424,6 +421,7 @@ kd_tree build_kd_tree(const grid_point* points, std::size_t count, unsigned thre
       for (std::uint32_t first = leaf.begin; first < leaf.end; first += block_points) {
         make_block(tree.blocks[first / block_points],
                    std::min<std::uint32_t>(leaf.end - first, block_points));
+        tree.block_leaves[first / block_points] = leaves[m];
       }
     }
   });
